@@ -1,0 +1,79 @@
+// Basic value types shared by the host and its plug-ins.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+using Sint8 = int8_t;
+using Uint8 = uint8_t;
+using Sint16 = int16_t;
+using Uint16 = uint16_t;
+using Sint32 = int32_t;
+using Uint32 = uint32_t;
+using Sint64 = int64_t;
+using Uint64 = uint64_t;
+using Boolean = bool;
+using UCChar = char16_t;  // one UTF-16 code unit
+using OSType = uint32_t;  // four-character code, first character in the high byte
+using WorldCoord = double;
+using GSError = Sint16;
+
+// A handle is a pointer to a master pointer: *h is the object's bytes. Only
+// data objects let a plug-in look inside; other handles are opaque tokens.
+using Handle = char**;
+using MCObjectHandle = char**;
+
+constexpr OSType MakeOSType(char a, char b, char c, char d) {
+  return (OSType(Uint8(a)) << 24) | (OSType(Uint8(b)) << 16) | (OSType(Uint8(c)) << 8) | OSType(Uint8(d));
+}
+
+// Plan point. Stored y first, then x, as the host keeps it; always build one
+// with the (x, y) constructor or by member name.
+struct WorldPt {
+  WorldCoord y = 0;
+  WorldCoord x = 0;
+  WorldPt() = default;
+  WorldPt(WorldCoord inX, WorldCoord inY) : y(inY), x(inX) {}
+  bool operator==(const WorldPt& o) const { return x == o.x && y == o.y; }
+  bool operator!=(const WorldPt& o) const { return !(*this == o); }
+};
+
+struct WorldPt3 {
+  WorldCoord x = 0;
+  WorldCoord y = 0;
+  WorldCoord z = 0;
+  WorldPt3() = default;
+  WorldPt3(WorldCoord inX, WorldCoord inY, WorldCoord inZ) : x(inX), y(inY), z(inZ) {}
+  explicit WorldPt3(const WorldPt& p, WorldCoord inZ = 0) : x(p.x), y(p.y), z(inZ) {}
+  WorldPt Flatten() const { return WorldPt(x, y); }
+  bool operator==(const WorldPt3& o) const { return x == o.x && y == o.y && z == o.z; }
+  bool operator!=(const WorldPt3& o) const { return !(*this == o); }
+};
+
+// top, left, bottom, right
+struct WorldRect {
+  WorldCoord top = 0;
+  WorldCoord left = 0;
+  WorldCoord bottom = 0;
+  WorldCoord right = 0;
+};
+
+// Two corners, the maximum first.
+struct WorldCube {
+  WorldPt3 max;
+  WorldPt3 min;
+};
+
+// Three axis rows (i, j, k), then the offset.
+struct TransformMatrix {
+  double mat[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  WorldPt3 offset;
+
+  static TransformMatrix Identity() { return TransformMatrix(); }
+  bool operator==(const TransformMatrix& o) const {
+    for (int r = 0; r < 3; ++r)
+      for (int c = 0; c < 3; ++c)
+        if (mat[r][c] != o.mat[r][c]) return false;
+    return offset == o.offset;
+  }
+};
