@@ -23,7 +23,6 @@ struct CallBackBlock {
 // Host functions take the callback block first, then the GS_ function's own
 // parameters.
 #define GS_HOST_PARAMS(...) (CallBackPtr cbp __VA_OPT__(, ) __VA_ARGS__)
-#define GS_HOST_ARGS(...) (cbp __VA_OPT__(, ) __VA_ARGS__)
 
 namespace sdk {
 enum GSSelector : Sint32 {
@@ -46,17 +45,22 @@ template <Sint32 Selector>
 using GSFunctionOf = typename GSSignature<Selector>::type;
 }  // namespace sdk
 
+namespace sdk {
+template <class Ret, class Fn, class... Args>
+inline Ret GSForward(GSHostFunction f, Args... args) {
+  if (!f) return Ret();
+  return reinterpret_cast<Fn>(f)(args...);
+}
+}  // namespace sdk
+
+#define GS_HOST_ARGLIST(...) cbp __VA_OPT__(, ) __VA_ARGS__
+
 // One GS_ function per row. A host without the function gives the result
 // type's empty value.
-#define GS_CALLBACK(sel, name, ret, params, args)                                \
-  inline ret GS_##name GS_HOST_PARAMS params {                                  \
-    GSHostFunction f = (cbp && cbp->lookup) ? cbp->lookup(cbp, sel) : nullptr;  \
-    if constexpr (std::is_void_v<ret>) {                                        \
-      if (f) reinterpret_cast<sdk::GSFunctionOf<sel>>(f) GS_HOST_ARGS args;     \
-    } else {                                                                    \
-      if (!f) return ret{};                                                     \
-      return reinterpret_cast<sdk::GSFunctionOf<sel>>(f) GS_HOST_ARGS args;     \
-    }                                                                           \
+#define GS_CALLBACK(sel, name, ret, params, args)                                         \
+  inline ret GS_##name GS_HOST_PARAMS params {                                           \
+    GSHostFunction f = (cbp && cbp->lookup) ? cbp->lookup(cbp, sel) : nullptr;           \
+    return sdk::GSForward<ret, sdk::GSFunctionOf<sel>>(f, GS_HOST_ARGLIST args);         \
   }
 #include "sdk/GSCallbacks.def"
 #undef GS_CALLBACK

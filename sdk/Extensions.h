@@ -74,3 +74,12 @@ class IExtensionVSFunctions : public IExtension {
   virtual const char* GetFunctionParamName(Sint32 index, Sint32 param) = 0;
   virtual Sint16 GetFunctionParamType(Sint32 index, Sint32 param) = 0;
 };
+
+// The module's entry points, as the host finds them by name.
+extern "C" {
+using PluginModuleMainFn = Sint32 (*)(Sint32 action, void* moduleInfo, const VWIID* iid, IVWUnknown** ioInterface,
+                                      struct CallBackBlock* cbp);
+using PluginModuleVerFn = Sint32 (*)();
+using PluginModuleDeinitFn = void (*)();
+using DefaultPluginVWRIdentifierFn = const char* (*)();
+}

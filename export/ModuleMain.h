@@ -1,0 +1,14 @@
+// The module's entry functions, as the host calls them.
+#pragma once
+
+#include "sdk/PluginGlobals.h"
+
+SLV_MODULE_EXPORT Sint32 plugin_module_main(Sint32 action, void* moduleInfo, const VWIID* iid,
+                                            IVWUnknown** ioInterface, CallBackPtr cbp);
+SLV_MODULE_EXPORT Sint32 plugin_module_ver();
+// The plug-in's resource file.
+SLV_MODULE_EXPORT const char* DefaultPluginVWRIdentifier();
+
+// Handles one action; `result` starts at 0.
+void plugin_module_dispatch(const VWIID& category, Sint32 action, void* moduleInfo, const VWIID* iid,
+                            IVWUnknown** ioInterface, CallBackPtr cbp, Sint32& result);

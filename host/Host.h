@@ -1,0 +1,67 @@
+// The stand-in host application: one open document, the resource files of the
+// loaded modules, the callback block and the main service interface that
+// plug-ins call, and what the user would have seen (alerts).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/Document.h"
+#include "host/Resources.h"
+#include "sdk/CallBack.h"
+#include "sdk/ISDK.h"
+
+namespace host {
+
+struct InterfaceRegistration {
+  VWIID iid;
+  VWIID category;
+  void* moduleInfo;
+};
+
+class Host {
+ public:
+  Host();
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  Document& document() { return *fDocument; }
+  void SetDocument(std::unique_ptr<Document> document);
+
+  ResourceSet& resources() { return fResources; }
+  CallBackPtr callbackBlock() { return &fCallBack; }
+  ISDK* mainService();
+
+  // Alerts the plug-in showed, oldest first. With echo on they are also
+  // printed on standard error as they come.
+  const std::vector<std::string>& alerts() const { return fAlerts; }
+  void ClearAlerts() { fAlerts.clear(); }
+  void SetEchoAlerts(bool echo) { fEchoAlerts = echo; }
+  void RecordAlert(const std::string& text);
+
+  // Every call a plug-in made into the host, callbacks and service alike.
+  Uint64 callCount() const { return fCallCount; }
+  void CountCall() { ++fCallCount; }
+
+  // What modules registered through the callback block.
+  std::vector<InterfaceRegistration>& registrations() { return fRegistrations; }
+  Sint32 lastModuleVersion() const { return fLastModuleVersion; }
+  void SetLastModuleVersion(Sint32 v) { fLastModuleVersion = v; }
+
+  static Host& From(const CallBackBlock* cbp) { return *static_cast<Host*>(cbp->hostData); }
+
+ private:
+  std::unique_ptr<Document> fDocument;
+  ResourceSet fResources;
+  CallBackBlock fCallBack;
+  std::unique_ptr<ISDK> fMainService;
+  std::vector<std::string> fAlerts;
+  bool fEchoAlerts = false;
+  Uint64 fCallCount = 0;
+  std::vector<InterfaceRegistration> fRegistrations;
+  Sint32 fLastModuleVersion = 0;
+};
+
+}  // namespace host

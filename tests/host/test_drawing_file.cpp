@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "host/Base64.h"
+#include "host/DrawingFile.h"
+#include "tests/fixtures/TestHost.h"
+
+namespace {
+
+using host::Document;
+using host::DrawingFileError;
+
+std::vector<char> AllByteValues() {
+  std::vector<char> bytes;
+  for (int i = 0; i < 256; ++i) bytes.push_back(char(i));
+  return bytes;
+}
+
+TEST(DrawingFile, RoundTripKeepsObjectsAndDataBytes) {
+  Document doc;
+  doc.AttachData(doc.header(), MakeOSType('S', 'O', '4', 'D'), AllByteValues());
+  doc.AttachData(doc.header(), MakeOSType('E', 'M', 'T', 'Y'), {});
+  host::HostObject* layer = doc.NewObject(31, "Layer 1", nullptr);
+  host::HostObject* group = doc.NewObject(11, "", layer);
+  doc.NewObject(25, "poly", group);
+  doc.AttachData(group, MakeOSType('L', 'I', 'G', 'H'), {1, 2, 3});
+
+  std::string text = host::FormatDrawing(doc);
+  std::unique_ptr<Document> back = host::ParseDrawing(text, "memory");
+  EXPECT_EQ(host::FormatDrawing(*back), text);
+  EXPECT_FALSE(back->changed());
+
+  host::HostObject* so4d = back->FindDataObject(back->header(), MakeOSType('S', 'O', '4', 'D'));
+  ASSERT_NE(so4d, nullptr);
+  EXPECT_EQ(so4d->bytes.size(), 84u + 256u);
+  EXPECT_EQ(so4d->Payload(), AllByteValues());
+  host::HostObject* empty = back->FindDataObject(back->header(), MakeOSType('E', 'M', 'T', 'Y'));
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->bytes.size(), 84u);
+  ASSERT_EQ(back->topLevel().size(), 1u);
+  const host::HostObject* g = back->topLevel()[0]->children.at(0);
+  EXPECT_EQ(g->type, 11);
+  EXPECT_EQ(g->children.at(0)->name, "poly");
+  EXPECT_EQ(g->auxList.at(0)->Payload(), (std::vector<char>{1, 2, 3}));
+}
+
+TEST(DrawingFile, SaveAndLoadThroughAFile) {
+  testing_support::TempDir dir;
+  Document doc;
+  doc.AttachData(doc.header(), MakeOSType('S', 'H', 'A', 'C'), AllByteValues());
+  host::SaveDrawing(doc, dir.path / "d.json");
+  auto back = host::LoadDrawing(dir.path / "d.json");
+  EXPECT_EQ(host::FormatDrawing(*back), host::FormatDrawing(doc));
+  EXPECT_THROW(host::SaveDrawing(doc, dir.path / "missing" / "d.json"), DrawingFileError);
+  EXPECT_THROW(host::LoadDrawing(dir.path / "absent.json"), DrawingFileError);
+}
+
+TEST(DrawingFile, MalformedFilesNameFilePlaceAndProblem) {
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* expected;  // part of the message after "bad.json: at "
+  };
+  const Case cases[] = {
+      {"not JSON", "{\n  \"format\": }", "line 2, column 13: not valid JSON"},
+      {"empty", "", "line 1, column 1: not valid JSON"},
+      {"not an object", "[]", "/: expected an object"},
+      {"other format", R"({"format": "x", "version": 1})", "/format: expected \"solvane-drawing\""},
+      {"newer version", R"({"format": "solvane-drawing", "version": 2})", "/version: format version 2 is newer"},
+      {"missing version", R"({"format": "solvane-drawing"})", "/version: missing"},
+      {"unknown member", R"({"format": "solvane-drawing", "version": 1, "extra": 0})", "/extra: unknown member"},
+      {"object type text", R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": "x"}]})",
+       "/objects/0/type: expected an integer"},
+      {"reserved object type", R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 0}]})",
+       "/objects/0/type: out of range"},
+      {"short tag",
+       R"({"format": "solvane-drawing", "version": 1, "header": {"data": [{"tag": "ABC", "bytes": ""}]}})",
+       "/header/data/0/tag: a tag is exactly four characters"},
+      {"bad base64",
+       R"({"format": "solvane-drawing", "version": 1, "header": {"data": [{"tag": "ABCD", "bytes": "@@@@"}]}})",
+       "/header/data/0/bytes: not base64"},
+      {"duplicate tag",
+       R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 31, "data": [{"tag": "ABCD", "bytes": ""}, {"tag": "ABCD", "bytes": ""}]}]})",
+       "/objects/0/data/1/tag: a second data object"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      host::ParseDrawing(c.text, "bad.json");
+      ADD_FAILURE() << "loaded";
+    } catch (const DrawingFileError& e) {
+      std::string message = e.what();
+      EXPECT_EQ(message.rfind("bad.json: at ", 0), 0u) << message;
+      EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+    }
+  }
+}
+
+TEST(DrawingFile, DeepNestingIsRefused) {
+  std::string text = R"({"format": "solvane-drawing", "version": 1, "objects": )";
+  for (int i = 0; i < 100; ++i) text += R"([{"type": 11, "children": )";
+  text += "[]";
+  for (int i = 0; i < 100; ++i) text += "}]";
+  text += "}";
+  EXPECT_THROW(host::ParseDrawing(text, "deep.json"), DrawingFileError);
+}
+
+TEST(Base64, EncodesAndRejectsMalformedText) {
+  const std::vector<char> all = AllByteValues();
+  for (size_t n = 0; n < 7; ++n) {
+    std::vector<char> bytes(all.begin() + 250 - long(n), all.begin() + 250);
+    auto back = host::DecodeBase64(host::EncodeBase64(bytes));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, bytes);
+  }
+  EXPECT_EQ(host::EncodeBase64({'M', 'a'}), "TWE=");
+  for (const char* bad : {"A", "TWE", "T=E=", "TW=E", "====", "TWE=TWE=", "TW E"})
+    EXPECT_FALSE(host::DecodeBase64(bad)) << bad;
+}
+
+}  // namespace

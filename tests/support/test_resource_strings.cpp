@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/SystemLog.h"
+#include "support/ResourceStrings.h"
+#include "support/Trace.h"
+#include "tests/fixtures/TestHost.h"
+
+namespace {
+
+using testing_support::TempDir;
+using testing_support::TestHost;
+
+// A main service that answers one text and records what it was asked.
+class RecordingService : public ISDK {
+ public:
+  Uint32 AddRef() override { return 1; }
+  Uint32 Release() override { return 1; }
+  void GetResourceString(TXString& out, const char* listName, const char* key, Sint16 flag) override {
+    lists.push_back(listName);
+    keys.push_back(key);
+    flags.push_back(flag);
+    if (answer) out = TXString(*answer);
+  }
+  void AlertInform(const TXString& text) override { alerts.push_back(text.ToUTF8()); }
+
+  const char* const* answer = nullptr;
+  std::vector<std::string> lists, keys, alerts;
+  std::vector<Sint16> flags;
+};
+
+class ServiceFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { gSDK = &service; }
+  void TearDown() override { gSDK = nullptr; }
+  RecordingService service;
+};
+
+TEST_F(ServiceFixture, LookupFormsListNameAndKey) {
+  TXString text;
+  GetVWRString(text, 11001, 21);
+  ASSERT_EQ(service.lists.size(), 1u);
+  EXPECT_EQ(service.lists[0], "Solvane_Export_EN/Strings/11001 *");
+  EXPECT_EQ(service.keys[0], "21");
+  EXPECT_EQ(service.flags[0], 1);
+
+  GetVWRString(text, 11000, -3, "Other");
+  EXPECT_EQ(service.lists[1], "Other/Strings/11000 *");
+  EXPECT_EQ(service.keys[1], "-3");
+}
+
+TEST_F(ServiceFixture, OverlongResourceIdIsRefusedNotOverrun) {
+  std::string fits(110, 'r');
+  std::string tooLong(200, 'r');
+  TXString text("kept");
+  GetVWRString(text, 11000, 1, fits.c_str());
+  ASSERT_EQ(service.lists.size(), 1u);
+  EXPECT_EQ(service.lists[0], fits + "/Strings/11000 *");
+  GetVWRString(text, 11000, 1, tooLong.c_str());
+  EXPECT_EQ(service.lists.size(), 1u);
+  EXPECT_EQ(text, "kept");
+}
+
+TEST_F(ServiceFixture, LanguageFlag) {
+  struct Case {
+    const char* entry;  // null: the host has no entry
+    bool japanese;
+  };
+  const Case cases[] = {{"1", true}, {"1 Japanese", true}, {"0", false}, {" 1", false},
+                        {"", false}, {nullptr, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry ? c.entry : "(missing)");
+    const char* const answer = c.entry;
+    service.answer = c.entry ? &answer : nullptr;
+    EXPECT_EQ(IsRunningJapanese(), c.japanese);
+    EXPECT_EQ(service.lists.back(), "Solvane_Export_EN/Strings/11005 *");
+    EXPECT_EQ(service.keys.back(), "3");
+  }
+}
+
+TEST(DoErrorTest, ShowsTheErrorTableEntryAndNothingForNonPositiveCodes) {
+  TestHost host;
+  Uint64 before = host.app.callCount();
+  DoError(0);
+  DoError(-5);
+  EXPECT_EQ(host.app.callCount(), before);
+  EXPECT_TRUE(host.app.alerts().empty());
+
+  DoError(12);
+  ASSERT_EQ(host.app.alerts().size(), 1u);
+  EXPECT_NE(host.app.alerts()[0].find("150 lights"), std::string::npos) << host.app.alerts()[0];
+}
+
+TEST(ResourceFiles, ErrorTableHasTheCodesTheExportRaises) {
+  TestHost host;
+  for (int code : {1, 3, 12, 13, 14, 24, 29, 30, 31, 32, 34, 36, 39, 40, 769, 770, 771, 772, 773, 774, 775, 776,
+                   777, 778}) {
+    TXString text;
+    GetVWRString(text, kErrorStrings, short(code));
+    EXPECT_FALSE(text.IsEmpty()) << "no message for error " << code;
+  }
+  EXPECT_FALSE(IsRunningJapanese());
+}
+
+TEST(ResourceFiles, AnotherResourceSetOverridesTheLanguageFlag) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path / "Solvane_Export_EN" / "Strings");
+  std::ofstream(dir.path / "Solvane_Export_EN" / "Strings" / "11005 Japanese.json") << R"({"3": "1 ja"})";
+  TestHost host;
+  host.app.resources().AddSearchRoot(dir.path);
+  EXPECT_TRUE(IsRunningJapanese());
+}
+
+class LogCapture {
+ public:
+  LogCapture() {
+    platform::SetSystemLogSink([this](const std::string& line) { lines.push_back(line); });
+  }
+  ~LogCapture() { platform::SetSystemLogSink(nullptr); }
+  std::vector<std::string> lines;
+};
+
+TEST(Trace, FormatsAndWritesNonEmptyMessages) {
+  LogCapture log;
+  DvkDebugAlways("%d", 0);
+  DvkDebugAlways("%s", "");
+  __SendToConsole("100%d done");
+  ASSERT_EQ(log.lines.size(), 2u);
+  EXPECT_EQ(log.lines[0], "0");
+  EXPECT_EQ(log.lines[1], "100%d done");
+}
+
+TEST(Trace, ValueForms) {
+  LogCapture log;
+  DvkDebugAlways(TransformMatrix::Identity());
+  DvkDebugAlways(WorldPt(1.5, -2));
+  DvkDebugAlways(WorldPt3(1, 2, 3));
+  unsigned char pascal[8] = {3, 'a', 'b', 'c', 'X', 'X', 'X', 'X'};
+  DvkDebugAlways(pascal);
+  const std::vector<std::string> expected = {"i 1.00,0.00,0.00", "j 0.00,1.00,0.00", "k 0.00,0.00,1.00",
+                                             "Off 0.00,0.00,0.00", "Pt 1.500,-2.000", "Pt3 1.000,2.000,3.000",
+                                             "str:abc"};
+  EXPECT_EQ(log.lines, expected);
+}
+
+TEST(Trace, LongMessageIsCutToTheBuffer) {
+  LogCapture log;
+  std::string big(5000, 'x');
+  DvkDebugAlways("%s", big.c_str());
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.lines[0].size(), 1023u);
+}
+
+}  // namespace
