@@ -1,8 +1,13 @@
 // The host functions behind the callback block's selectors, and the main
 // service interface.
+#include <algorithm>
 #include <cstdio>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "host/Host.h"
+#include "host/MainService.h"
 
 namespace host {
 namespace {
@@ -14,29 +19,6 @@ Host& Count(CallBackPtr cbp) {
   h.CountCall();
   return h;
 }
-
-class MainService : public ISDK {
- public:
-  explicit MainService(Host& host) : fHost(host) {}
-  // The host owns this object; references only keep the count honest.
-  Uint32 AddRef() override { return ++fRefs; }
-  Uint32 Release() override { return fRefs ? --fRefs : 0; }
-
-  void GetResourceString(TXString& outText, const char* listName, const char* key, Sint16) override {
-    fHost.CountCall();
-    if (!listName || !key) return;
-    if (auto text = fHost.resources().Lookup(listName, key)) outText = TXString(*text);
-  }
-
-  void AlertInform(const TXString& text) override {
-    fHost.CountCall();
-    fHost.RecordAlert(text.ToUTF8());
-  }
-
- private:
-  Host& fHost;
-  Uint32 fRefs = 0;
-};
 
 }  // namespace
 
@@ -103,6 +85,288 @@ void MarkCurrentDocChanged(CallBackPtr cbp) {
   Doc(cbp).MarkChanged();
 }
 
+
+HostObject* Obj(CallBackPtr cbp, MCObjectHandle h) {
+  Count(cbp);
+  return Doc(cbp).Resolve(h);
+}
+
+char* NewPtr(CallBackPtr cbp, Sint32 size) {
+  Host& h = Count(cbp);
+  if (size < 0 || size > (1 << 30)) return nullptr;
+  char* p = static_cast<char*>(std::calloc(1, size_t(size) + 1));
+  if (p) h.pointers().insert(p);
+  return p;
+}
+
+void DisposePtr(CallBackPtr cbp, char* p) {
+  Host& h = Count(cbp);
+  // Only memory this host gave out is freed; anything else is ignored.
+  if (p && h.pointers().erase(p)) std::free(p);
+}
+
+void ColorIndexToRGB(CallBackPtr cbp, ColorRef index, RGBColor& rgb) {
+  Count(cbp);
+  const auto& palette = Doc(cbp).palette();
+  rgb = index < palette.size() ? palette[index] : RGBColor{};
+}
+
+ColorRef RGBToColorIndex(CallBackPtr cbp, const RGBColor& rgb) {
+  Count(cbp);
+  return Doc(cbp).NearestColorIndex(rgb);
+}
+
+void GetColor(CallBackPtr cbp, MCObjectHandle h, ObjectColorType& colors) {
+  HostObject* o = Obj(cbp, h);
+  if (!o) return;
+  colors = o->colors;
+  HostClass* c = Doc(cbp).FindClass(o->classId);
+  if (c && o->fillColorByClass) {
+    colors.fillFore = c->colors.fillFore;
+    colors.fillBack = c->colors.fillBack;
+  }
+  if (c && o->penColorByClass) {
+    colors.penFore = c->colors.penFore;
+    colors.penBack = c->colors.penBack;
+  }
+}
+
+void SetColor(CallBackPtr cbp, MCObjectHandle h, const ObjectColorType& colors) {
+  if (HostObject* o = Obj(cbp, h)) {
+    o->colors = colors;
+    o->fillColorByClass = o->penColorByClass = false;
+  }
+}
+
+InternalIndex GetNoneClassID(CallBackPtr cbp) {
+  Count(cbp);
+  return Doc(cbp).noneClassId();
+}
+
+InternalIndex GetObjectClass(CallBackPtr cbp, MCObjectHandle h) {
+  HostObject* o = Obj(cbp, h);
+  return o ? o->classId : 0;
+}
+
+void SetObjectClass(CallBackPtr cbp, MCObjectHandle h, InternalIndex classID) {
+  HostObject* o = Obj(cbp, h);
+  if (o && Doc(cbp).FindClass(classID)) o->classId = classID;
+}
+
+Boolean ValidClass(CallBackPtr cbp, InternalIndex classID) {
+  Count(cbp);
+  return Doc(cbp).FindClass(classID) != nullptr;
+}
+
+InternalIndex MaxClassID(CallBackPtr cbp) {
+  Count(cbp);
+  InternalIndex max = 0;
+  for (const HostClass& c : Doc(cbp).classes()) max = std::max(max, c.id);
+  return max;
+}
+
+void ClassIDToName(CallBackPtr cbp, InternalIndex classID, TXString& name) {
+  Count(cbp);
+  HostClass* c = Doc(cbp).FindClass(classID);
+  name = c ? TXString(c->name) : TXString();
+}
+
+void GetClColor(CallBackPtr cbp, InternalIndex classID, ObjectColorType& colors) {
+  Count(cbp);
+  if (HostClass* c = Doc(cbp).FindClass(classID)) colors = c->colors;
+}
+
+Sint16 GetClassVisibility(CallBackPtr cbp, InternalIndex classID) {
+  Count(cbp);
+  HostClass* c = Doc(cbp).FindClass(classID);
+  return c ? c->visibility : kVisibilityVisible;
+}
+
+void SetClassVisibility(CallBackPtr cbp, InternalIndex classID, Sint16 visibility) {
+  Count(cbp);
+  if (HostClass* c = Doc(cbp).FindClass(classID)) c->visibility = visibility;
+}
+
+void ResetVisibility(HostObject* o) {
+  o->visibility = kVisibilityVisible;
+  for (HostObject* child : o->children) ResetVisibility(child);
+}
+
+void ResetAllObjectsVisibility(CallBackPtr cbp) {
+  Count(cbp);
+  for (HostObject* o : Doc(cbp).topLevel())
+    for (HostObject* child : o->children) ResetVisibility(child);
+}
+
+InternalIndex GetTextureRef(CallBackPtr cbp, MCObjectHandle h, Sint16 part, Boolean resolveByClass) {
+  HostObject* o = Obj(cbp, h);
+  if (!o) return 0;
+  auto it = o->textures.find(part);
+  if (it != o->textures.end() && it->second != 0) return it->second;
+  HostClass* c = resolveByClass ? Doc(cbp).FindClass(o->classId) : nullptr;
+  return c ? c->texture : 0;
+}
+
+void SetTextureRef(CallBackPtr cbp, MCObjectHandle h, InternalIndex texture, Sint16 part) {
+  if (HostObject* o = Obj(cbp, h)) o->textures[part] = texture;
+}
+
+void InternalIndexToNameN(CallBackPtr cbp, InternalIndex index, TXString& name) {
+  Count(cbp);
+  Document& d = Doc(cbp);
+  if (const HostTexture* t = d.FindTexture(index)) name = TXString(t->name);
+  else if (HostClass* c = d.FindClass(index)) name = TXString(c->name);
+  else name.Clear();
+}
+
+InternalIndex NameToInternalIndexN(CallBackPtr cbp, const TXString& name) {
+  Count(cbp);
+  std::string text = name.ToUTF8();
+  for (const HostTexture& t : Doc(cbp).textures())
+    if (t.name == text) return t.index;
+  for (const HostClass& c : Doc(cbp).classes())
+    if (c.name == text) return c.id;
+  return 0;
+}
+
+MCObjectHandle FirstMemberObj(CallBackPtr cbp, MCObjectHandle h) {
+  HostObject* o = Obj(cbp, h);
+  return o && !o->children.empty() ? o->children.front()->handle() : nullptr;
+}
+
+MCObjectHandle NextObject(CallBackPtr cbp, MCObjectHandle h) {
+  HostObject* o = Obj(cbp, h);
+  if (!o || o->type == kDataObjectType || o == Doc(cbp).header()) return nullptr;
+  HostObject* next = Doc(cbp).NextSibling(o);
+  return next ? next->handle() : nullptr;
+}
+
+void ResetObject(CallBackPtr cbp, MCObjectHandle h) { Obj(cbp, h); }
+
+void SetVisibility(CallBackPtr cbp, MCObjectHandle h, Sint16 visibility) {
+  if (HostObject* o = Obj(cbp, h)) o->visibility = visibility;
+}
+
+// One traversal: the layers' objects (and symbol definitions) in drawing
+// order, filtered and widened by the options.
+class Traversal {
+ public:
+  Traversal(CallBackPtr cbp, Sint16 options, GS_ForEachObjectProcPtr proc, void* data)
+      : fCbp(cbp), fDoc(Doc(cbp)), fOptions(options), fProc(proc), fData(data) {}
+
+  void Run() {
+    std::vector<HostObject*> top = fDoc.topLevel();
+    for (HostObject* o : top) {
+      if (fStopped) return;
+      if (!fDoc.Resolve(o->handle())) continue;
+      if (o->type == kLayerType && ((fOptions & kTraverseAllLayers) || o == fDoc.activeLayer()))
+        VisitList(o->children);
+      else if (o->type == kSymbolDefType && (fOptions & kTraverseSymbolDefs))
+        Visit(o);
+    }
+  }
+
+ private:
+  bool Wanted(HostObject* o) const {
+    switch (fOptions & 3) {
+      case kTraverseSelected: return o->selected;
+      case kTraverseVisible: return o->visibility != kVisibilityInvisible;
+      default: return true;
+    }
+  }
+  void VisitList(std::vector<HostObject*> list) {
+    for (HostObject* o : list) {
+      if (fStopped) return;
+      // The callback may delete objects; skip those that went.
+      if (fDoc.Resolve(o->handle())) Visit(o);
+    }
+  }
+  void Visit(HostObject* o) {
+    if (Wanted(o) && fProc(o->handle(), fCbp, fData) != 0) {
+      fStopped = true;
+      return;
+    }
+    bool container = o->type == kGroupType || o->type == kPluginObjectType || o->type == kSymbolDefType;
+    if ((fOptions & kTraverseDescend) && container && fDoc.Resolve(o->handle())) VisitList(o->children);
+  }
+
+  CallBackPtr fCbp;
+  Document& fDoc;
+  Sint16 fOptions;
+  GS_ForEachObjectProcPtr fProc;
+  void* fData;
+  bool fStopped = false;
+};
+
+void ForEachObject(CallBackPtr cbp, Sint16 options, GS_ForEachObjectProcPtr proc, void* data) {
+  Count(cbp);
+  if (proc) Traversal(cbp, options, proc, data).Run();
+}
+
+void GetObjectVariable(CallBackPtr cbp, MCObjectHandle h, Sint16 selector, TVariableBlock& value) {
+  HostObject* o = Obj(cbp, h);
+  if (!o) return;
+  auto it = o->variables.find(selector);
+  if (it != o->variables.end()) value = it->second;
+}
+
+void SetObjectVariable(CallBackPtr cbp, MCObjectHandle h, Sint16 selector, const TVariableBlock& value) {
+  if (HostObject* o = Obj(cbp, h)) o->variables[selector] = value;
+}
+
+void GetProgramVariable(CallBackPtr cbp, Sint16 selector, TVariableBlock& value) {
+  Count(cbp);
+  auto& vars = Doc(cbp).programVariables();
+  auto it = vars.find(selector);
+  if (it != vars.end()) value = it->second;
+}
+
+void GetUnits(CallBackPtr cbp, UnitsType& units) {
+  Count(cbp);
+  units = Doc(cbp).units();
+}
+
+void Kludge(CallBackPtr cbp, Sint16 selector, void*, void*) { Count(cbp).requestLog().push_back(selector); }
+
+void SetObjectName(CallBackPtr cbp, MCObjectHandle h, const TXString& name) {
+  if (HostObject* o = Obj(cbp, h)) Doc(cbp).NameObject(o, name.ToUTF8());
+}
+
+Sint16 CountVertices(CallBackPtr cbp, MCObjectHandle h) {
+  HostObject* o = Obj(cbp, h);
+  return o ? Sint16(std::min<size_t>(o->vertices.size(), 32767)) : 0;
+}
+
+void Get3DVertex(CallBackPtr cbp, MCObjectHandle h, Sint16 index, WorldPt3& vertex) {
+  HostObject* o = Obj(cbp, h);
+  if (o && index >= 1 && size_t(index) <= o->vertices.size()) vertex = o->vertices[size_t(index) - 1];
+}
+
+MCObjectHandle Create3DPoly(CallBackPtr cbp) {
+  Count(cbp);
+  Document& d = Doc(cbp);
+  return d.NewPoly3D(d.activeLayer(), {}, false)->handle();
+}
+
+void Add3DVertex(CallBackPtr cbp, MCObjectHandle h, const WorldPt3& vertex, Boolean) {
+  HostObject* o = Obj(cbp, h);
+  if (o && o->type == kPoly3DType) o->vertices.push_back(vertex);
+}
+
+void SetPolyShapeClose(CallBackPtr cbp, MCObjectHandle h, Boolean closed) {
+  if (HostObject* o = Obj(cbp, h)) o->closed = closed;
+}
+
+MCObjectHandle GetDefinition(CallBackPtr cbp, MCObjectHandle h) {
+  HostObject* o = Obj(cbp, h);
+  return o && o->definition && Doc(cbp).Resolve(o->definition->handle()) ? o->definition->handle() : nullptr;
+}
+
+Sint16 GetSymbolDefinitionType(CallBackPtr cbp, MCObjectHandle h) {
+  HostObject* o = Obj(cbp, h);
+  return o ? o->symbolDefinitionType : 0;
+}
+
 }  // namespace cb
 
 namespace {
@@ -122,14 +386,16 @@ GSHostFunction Lookup(const CallBackBlock*, Sint32 selector) {
 }
 }  // namespace
 
-Host::Host() : fDocument(std::make_unique<Document>()), fMainService(std::make_unique<MainService>(*this)) {
+Host::Host() : fDocument(std::make_unique<Document>()), fMainService(MakeMainService(*this)) {
   fCallBack.structSize = sizeof(CallBackBlock);
   fCallBack.hostVersion = 1;
   fCallBack.hostData = this;
   fCallBack.lookup = &Lookup;
 }
 
-Host::~Host() = default;
+Host::~Host() {
+  for (char* p : fPointers) std::free(p);
+}
 
 void Host::SetDocument(std::unique_ptr<Document> document) {
   fDocument = document ? std::move(document) : std::make_unique<Document>();

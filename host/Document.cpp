@@ -10,10 +10,116 @@ std::vector<char> HostObject::Payload() const {
   return std::vector<char>(bytes.begin() + kDataObjectHostPart, bytes.end());
 }
 
-Document::Document() {
+namespace {
+// A standard palette: white, a 6x6x6 colour cube, greys, black.
+std::vector<RGBColor> DefaultPalette() {
+  std::vector<RGBColor> p;
+  p.push_back({0xFFFF, 0xFFFF, 0xFFFF});
+  for (int r = 0; r < 6; ++r)
+    for (int g = 0; g < 6; ++g)
+      for (int b = 0; b < 6; ++b) p.push_back({Uint16(r * 0x3333), Uint16(g * 0x3333), Uint16(b * 0x3333)});
+  while (p.size() < 255) {
+    Uint16 v = Uint16(0xFFFF - (p.size() - 216) * 0x0690);
+    p.push_back({v, v, v});
+  }
+  p.push_back({0, 0, 0});
+  return p;
+}
+}  // namespace
+
+Document::Document() : fPalette(DefaultPalette()) {
   auto header = std::make_unique<HostObject>();
   header->type = kDrawingHeaderType;
   fHeader = Adopt(std::move(header));
+  fClasses.push_back({1, "None", kVisibilityVisible, {}, 0});
+  fNoneClass = 1;
+}
+
+InternalIndex Document::AddClass(const std::string& name, Sint16 visibility) {
+  for (const HostClass& c : fClasses)
+    if (c.name == name) return c.id;
+  InternalIndex id = fClasses.back().id + 1;
+  fClasses.push_back({id, name, visibility, {}, 0});
+  return id;
+}
+
+HostClass* Document::FindClass(InternalIndex id) {
+  for (HostClass& c : fClasses)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+InternalIndex Document::AddTexture(const std::string& name) {
+  for (const HostTexture& t : fTextures)
+    if (t.name == name) return t.index;
+  // Internal indexes are shared by all named resources; classes take the
+  // low numbers, so textures start well above them.
+  InternalIndex index = fTextures.empty() ? 1000 : fTextures.back().index + 1;
+  fTextures.push_back({index, name});
+  return index;
+}
+
+const HostTexture* Document::FindTexture(InternalIndex index) const {
+  for (const HostTexture& t : fTextures)
+    if (t.index == index) return &t;
+  return nullptr;
+}
+
+ColorRef Document::NearestColorIndex(const RGBColor& rgb) const {
+  ColorRef best = 0;
+  double bestDistance = -1;
+  for (size_t i = 0; i < fPalette.size(); ++i) {
+    double dr = double(fPalette[i].red) - rgb.red, dg = double(fPalette[i].green) - rgb.green,
+           db = double(fPalette[i].blue) - rgb.blue;
+    double d = dr * dr + dg * dg + db * db;
+    if (bestDistance < 0 || d < bestDistance) {
+      best = ColorRef(i);
+      bestDistance = d;
+      if (d == 0) break;
+    }
+  }
+  return best;
+}
+
+HostObject* Document::activeLayer() const {
+  if (fActiveLayer) return fActiveLayer;
+  for (HostObject* o : fTopLevel)
+    if (o->type == kLayerType) return o;
+  return nullptr;
+}
+
+void Document::NameObject(HostObject* object, const std::string& name) {
+  object->name = name;
+  if (object->uniqueId == 0) object->uniqueId = fNextUniqueId++;
+}
+
+const std::vector<HostObject*>& Document::Siblings(HostObject* object) const {
+  return object->parent ? object->parent->children : fTopLevel;
+}
+
+HostObject* Document::NextSibling(HostObject* object) const {
+  const auto& list = Siblings(object);
+  auto it = std::find(list.begin(), list.end(), object);
+  if (it == list.end() || ++it == list.end()) return nullptr;
+  return *it;
+}
+
+bool Document::DeleteObject(HostObject* object) {
+  if (!object || object == fHeader || object->type == kDataObjectType) return false;
+  auto& list = object->parent ? object->parent->children : fTopLevel;
+  auto it = std::find(list.begin(), list.end(), object);
+  if (it == list.end()) return false;
+  list.erase(it);
+  if (fActiveLayer == object) fActiveLayer = nullptr;
+  Free(object);
+  return true;
+}
+
+HostObject* Document::NewPoly3D(HostObject* parent, const std::vector<WorldPt3>& vertices, bool closed) {
+  HostObject* poly = NewObject(kPoly3DType, "", parent);
+  poly->vertices = vertices;
+  poly->closed = closed;
+  return poly;
 }
 
 HostObject* Document::Adopt(std::unique_ptr<HostObject> object) {
@@ -31,9 +137,10 @@ HostObject* Document::Resolve(MCObjectHandle h) const {
 HostObject* Document::NewObject(Sint16 type, const std::string& name, HostObject* parent) {
   auto object = std::make_unique<HostObject>();
   object->type = type;
-  object->name = name;
   object->parent = parent;
+  object->classId = fNoneClass;
   HostObject* raw = Adopt(std::move(object));
+  if (!name.empty()) NameObject(raw, name);
   (parent ? parent->children : fTopLevel).push_back(raw);
   return raw;
 }

@@ -7,7 +7,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sdk/HostTypes.h"
 #include "sdk/Types.h"
+#include <map>
 
 namespace host {
 
@@ -17,7 +19,25 @@ constexpr size_t kDataObjectHostPart = 84;
 // Object type codes the host hands out.
 constexpr Sint16 kDrawingHeaderType = 0;
 constexpr Sint16 kDataObjectType = 1;
+constexpr Sint16 kGroupType = 11;
+constexpr Sint16 kSymbolType = 15;
+constexpr Sint16 kSymbolDefType = 16;
+constexpr Sint16 kPoly3DType = 25;
 constexpr Sint16 kLayerType = 31;
+constexpr Sint16 kPluginObjectType = 86;
+
+struct HostClass {
+  InternalIndex id = 0;
+  std::string name;
+  Sint16 visibility = kVisibilityVisible;
+  ObjectColorType colors;
+  InternalIndex texture = 0;
+};
+
+struct HostTexture {
+  InternalIndex index = 0;
+  std::string name;
+};
 
 struct HostObject {
   // A handle is the address of this member; it must stay the first one.
@@ -32,6 +52,27 @@ struct HostObject {
   OSType tag = 0;
   HostObject* owner = nullptr;
   std::vector<char> bytes;
+
+  // Drawing objects.
+  InternalIndex classId = 0;
+  Sint16 visibility = kVisibilityVisible;
+  bool selected = false;
+  Sint32 uniqueId = 0;  // given when the object is named
+  ObjectColorType colors;
+  bool fillColorByClass = false;
+  bool penColorByClass = false;
+  Sint32 fillPattern = 1;
+  bool fillPatByClass = false;
+  Sint32 penPattern = 2;
+  bool penPatByClass = false;
+  Sint16 lineWeight = 10;
+  bool lineWeightByClass = false;
+  std::map<Sint16, InternalIndex> textures;  // texture part -> texture
+  std::map<Sint16, TVariableBlock> variables;
+  std::vector<WorldPt3> vertices;  // polygons
+  bool closed = false;
+  HostObject* definition = nullptr;  // symbols: their definition
+  Sint16 symbolDefinitionType = 0;   // symbol definitions: the host's dimensionality answer
 
   MCObjectHandle handle() { return &master; }
   // The plug-in's part of a data object.
@@ -49,7 +90,11 @@ class Document {
   // out or has since deleted.
   HostObject* Resolve(MCObjectHandle h) const;
 
+  // A drawing object in the None class, appended to the parent's members
+  // (or the top level for a null parent).
   HostObject* NewObject(Sint16 type, const std::string& name, HostObject* parent);
+  // A 3D polygon with these vertices.
+  HostObject* NewPoly3D(HostObject* parent, const std::vector<WorldPt3>& vertices, bool closed);
   // Creates a data object of `totalSize` bytes (at least the host part) with
   // the host part filled and the rest zero. Null for a size below the host part.
   HostObject* NewDataObject(HostObject* owner, OSType tag, Sint64 totalSize);
@@ -59,6 +104,45 @@ class Document {
   // Removes a data object from its owner and frees it; false when `object`
   // is not a data object of `owner`.
   bool DeleteAux(HostObject* object, HostObject* owner);
+
+  // Named resources. Class IDs and texture indexes are the document's own;
+  // adding one with a name already in use gives the existing one.
+  InternalIndex AddClass(const std::string& name, Sint16 visibility = kVisibilityVisible);
+  HostClass* FindClass(InternalIndex id);
+  const std::vector<HostClass>& classes() const { return fClasses; }
+  InternalIndex noneClassId() const { return fNoneClass; }
+  InternalIndex AddTexture(const std::string& name);
+  const HostTexture* FindTexture(InternalIndex index) const;
+  const std::vector<HostTexture>& textures() const { return fTextures; }
+
+  // The colour palette; several indexes may hold one RGB value.
+  std::vector<RGBColor>& palette() { return fPalette; }
+  const std::vector<RGBColor>& palette() const { return fPalette; }
+  // The first index with exactly this colour, else the nearest.
+  ColorRef NearestColorIndex(const RGBColor& rgb) const;
+
+  UnitsType& units() { return fUnits; }
+  const UnitsType& units() const { return fUnits; }
+  std::map<Sint16, TVariableBlock>& programVariables() { return fProgramVariables; }
+  const std::map<Sint16, TVariableBlock>& programVariables() const { return fProgramVariables; }
+  std::map<Sint16, double>& realSettings() { return fRealSettings; }
+  const std::map<Sint16, double>& realSettings() const { return fRealSettings; }
+
+  // The active layer: the one set, else the first layer.
+  HostObject* activeLayer() const;
+  void SetActiveLayer(HostObject* layer) { fActiveLayer = layer; }
+
+  // Names an object and gives it its unique ID.
+  void NameObject(HostObject* object, const std::string& name);
+  // The object after `object` among its siblings, or null.
+  HostObject* NextSibling(HostObject* object) const;
+  const std::vector<HostObject*>& Siblings(HostObject* object) const;
+  // Removes a drawing object with its members and data objects.
+  bool DeleteObject(HostObject* object);
+
+  // The path of the file the document was loaded from or saved to.
+  const std::string& filePath() const { return fFilePath; }
+  void SetFilePath(const std::string& path) { fFilePath = path; }
 
   bool changed() const { return fChanged; }
   void MarkChanged() { fChanged = true; }
@@ -75,6 +159,16 @@ class Document {
   std::vector<HostObject*> fTopLevel;
   HostObject* fHeader = nullptr;
   bool fChanged = false;
+  std::vector<HostClass> fClasses;
+  InternalIndex fNoneClass = 0;
+  std::vector<HostTexture> fTextures;
+  std::vector<RGBColor> fPalette;
+  UnitsType fUnits;
+  std::map<Sint16, TVariableBlock> fProgramVariables;
+  std::map<Sint16, double> fRealSettings;
+  HostObject* fActiveLayer = nullptr;
+  Sint32 fNextUniqueId = 1;
+  std::string fFilePath;
 };
 
 std::string TagToString(OSType tag);

@@ -3,7 +3,10 @@
 // plug-ins call, and what the user would have seen (alerts).
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,6 +53,24 @@ class Host {
   Sint32 lastModuleVersion() const { return fLastModuleVersion; }
   void SetLastModuleVersion(Sint32 v) { fLastModuleVersion = v; }
 
+  // Library routines of other plug-ins that a plug-in may look up and call.
+  using LibraryRoutine = std::function<bool(VSFunctionArgs& args)>;
+  std::map<std::string, LibraryRoutine>& libraryRoutines() { return fLibraryRoutines; }
+
+  // Memory the plug-in took with GS_NewPtr and has not given back.
+  std::set<char*>& pointers() { return fPointers; }
+
+  // Every resource-string lookup: list name, key and flag.
+  struct ResourceRequest {
+    std::string listName, key;
+    Sint16 flag;
+  };
+  std::vector<ResourceRequest>& resourceRequests() { return fResourceRequests; }
+
+  // Undo requests and numbered requests, as they came.
+  std::vector<std::string>& undoLog() { return fUndoLog; }
+  std::vector<Sint16>& requestLog() { return fRequestLog; }
+
   static Host& From(const CallBackBlock* cbp) { return *static_cast<Host*>(cbp->hostData); }
 
  private:
@@ -62,6 +83,11 @@ class Host {
   Uint64 fCallCount = 0;
   std::vector<InterfaceRegistration> fRegistrations;
   Sint32 fLastModuleVersion = 0;
+  std::map<std::string, LibraryRoutine> fLibraryRoutines;
+  std::set<char*> fPointers;
+  std::vector<std::string> fUndoLog;
+  std::vector<Sint16> fRequestLog;
+  std::vector<ResourceRequest> fResourceRequests;
 };
 
 }  // namespace host

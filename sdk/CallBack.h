@@ -3,7 +3,9 @@
 #pragma once
 
 #include <type_traits>
+#include <utility>
 
+#include "sdk/HostTypes.h"
 #include "sdk/TXString.h"
 #include "sdk/Types.h"
 #include "sdk/VCOM.h"
@@ -47,9 +49,9 @@ using GSFunctionOf = typename GSSignature<Selector>::type;
 
 namespace sdk {
 template <class Ret, class Fn, class... Args>
-inline Ret GSForward(GSHostFunction f, Args... args) {
+inline Ret GSForward(GSHostFunction f, Args&&... args) {
   if (!f) return Ret();
-  return reinterpret_cast<Fn>(f)(args...);
+  return reinterpret_cast<Fn>(f)(std::forward<Args>(args)...);
 }
 }  // namespace sdk
 

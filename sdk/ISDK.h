@@ -2,6 +2,8 @@
 // named by role; the host implements all of them.
 #pragma once
 
+#include "sdk/Extensions.h"
+#include "sdk/HostTypes.h"
 #include "sdk/TXString.h"
 #include "sdk/VCOM.h"
 
@@ -16,4 +18,45 @@ class ISDK : public IVWUnknown {
   virtual void GetResourceString(TXString& outText, const char* listName, const char* key, Sint16 flag) = 0;
   // One-text alert.
   virtual void AlertInform(const TXString& text) = 0;
+
+  // Objects and layers
+  virtual Sint16 GetObjectTypeN(MCObjectHandle h) = 0;  // 0 for no object
+  virtual MCObjectHandle GetActiveLayer() = 0;
+  // The nearest enclosing object of `type` (31: the layer), or null.
+  virtual MCObjectHandle GetParentOfType(MCObjectHandle h, Sint16 type) = 0;
+  // The host's unique ID of an object; 0 for one without (unnamed objects).
+  virtual Sint32 GetObjectUniqueID(MCObjectHandle h) = 0;
+  // The active document's file, with a reference for the caller; false when
+  // the document has never been saved.
+  virtual bool GetActiveDocumentFile(IFileIdentifier** outFile) = 0;
+  virtual bool GetRealSetting(Sint16 setting, double& value) = 0;
+
+  // Undo
+  virtual void SetUndoMethod(Sint16 undoKind) = 0;
+  virtual void NameUndoEvent(const TXString& name) = 0;
+
+  // Routines of other plug-in libraries
+  virtual bool LibraryRoutineExists(const TXString& name) = 0;
+  // False when the routine is missing or failed.
+  virtual bool CallLibraryRoutine(const TXString& name, VSFunctionArgs& args, Sint32 reserved) = 0;
+
+  // Graphic attributes
+  virtual void GetColorIndices(MCObjectHandle h, ObjectColorType& colors) = 0;
+  virtual void SetColorIndices(MCObjectHandle h, const ObjectColorType& colors) = 0;
+  virtual bool IsFillColorByClass(MCObjectHandle h) = 0;
+  virtual void SetFillColorByClass(MCObjectHandle h) = 0;
+  virtual bool IsPenColorByClass(MCObjectHandle h) = 0;
+  virtual void SetPenColorByClass(MCObjectHandle h) = 0;
+  virtual bool IsFillPatByClass(MCObjectHandle h) = 0;
+  virtual void SetFillPatByClass(MCObjectHandle h) = 0;
+  virtual bool IsPenPatByClass(MCObjectHandle h) = 0;
+  virtual void SetPenPatByClass(MCObjectHandle h) = 0;
+  virtual bool IsLineWeightByClass(MCObjectHandle h) = 0;
+  virtual void SetLineWeightByClass(MCObjectHandle h) = 0;
+  virtual Sint32 GetFillPattern(MCObjectHandle h) = 0;
+  virtual void SetFillPattern(MCObjectHandle h, Sint32 pattern) = 0;
+  virtual Sint32 GetPenPattern(MCObjectHandle h) = 0;
+  virtual void SetPenPattern(MCObjectHandle h, Sint32 pattern) = 0;
+  virtual Sint16 GetLineWeight(MCObjectHandle h) = 0;  // mils
+  virtual void SetLineWeight(MCObjectHandle h, Sint16 mils) = 0;
 };

@@ -117,3 +117,24 @@ bool operator==(const TXString& a, const TXString& b) { return a.Equal(b); }
 bool operator!=(const TXString& a, const TXString& b) { return !a.Equal(b); }
 bool operator==(const TXString& a, const char* b) { return a.Equal(TXString(b)); }
 bool operator!=(const TXString& a, const char* b) { return !a.Equal(TXString(b)); }
+
+#include <cstdio>
+
+#include "sdk/HostTypes.h"
+
+TXString TVariableBlock::GetTXString() const {
+  char buf[128];
+  switch (fType) {
+    case kString: return fText;
+    case kBoolean: return TXString(fLong ? "TRUE" : "FALSE");
+    case kShort:
+    case kLong:
+    case kChar: std::snprintf(buf, sizeof buf, "%d", int(fLong)); return TXString(buf);
+    case kReal: std::snprintf(buf, sizeof buf, "%.17g", fReal); return TXString(buf);
+    case kWorldPt: std::snprintf(buf, sizeof buf, "%.17g, %.17g", fPt3.x, fPt3.y); return TXString(buf);
+    case kWorldPt3:
+      std::snprintf(buf, sizeof buf, "%.17g, %.17g, %.17g", fPt3.x, fPt3.y, fPt3.z);
+      return TXString(buf);
+    default: return TXString();
+  }
+}

@@ -14,70 +14,71 @@ namespace {
 using testing_support::TempDir;
 using testing_support::TestHost;
 
-// A main service that answers one text and records what it was asked.
-class RecordingService : public ISDK {
- public:
-  Uint32 AddRef() override { return 1; }
-  Uint32 Release() override { return 1; }
-  void GetResourceString(TXString& out, const char* listName, const char* key, Sint16 flag) override {
-    lists.push_back(listName);
-    keys.push_back(key);
-    flags.push_back(flag);
-    if (answer) out = TXString(*answer);
-  }
-  void AlertInform(const TXString& text) override { alerts.push_back(text.ToUTF8()); }
-
-  const char* const* answer = nullptr;
-  std::vector<std::string> lists, keys, alerts;
-  std::vector<Sint16> flags;
-};
-
-class ServiceFixture : public ::testing::Test {
+// A host whose resource file holds just the given tables.
+class ResourceFixture : public ::testing::Test {
  protected:
-  void SetUp() override { gSDK = &service; }
-  void TearDown() override { gSDK = nullptr; }
-  RecordingService service;
+  void WriteTable(const std::string& fileName, const std::string& json) {
+    auto folder = dir.path / "Solvane_Export_EN" / "Strings";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / fileName) << json;
+  }
+  void SetUp() override { host.app.resources().AddSearchRoot(dir.path); }
+  const ::host::Host::ResourceRequest& LastRequest() { return host.app.resourceRequests().back(); }
+  TempDir dir;
+  TestHost host;
 };
 
-TEST_F(ServiceFixture, LookupFormsListNameAndKey) {
+TEST_F(ResourceFixture, LookupFormsListNameAndKey) {
   TXString text;
   GetVWRString(text, 11001, 21);
-  ASSERT_EQ(service.lists.size(), 1u);
-  EXPECT_EQ(service.lists[0], "Solvane_Export_EN/Strings/11001 *");
-  EXPECT_EQ(service.keys[0], "21");
-  EXPECT_EQ(service.flags[0], 1);
+  ASSERT_EQ(host.app.resourceRequests().size(), 1u);
+  EXPECT_EQ(LastRequest().listName, "Solvane_Export_EN/Strings/11001 *");
+  EXPECT_EQ(LastRequest().key, "21");
+  EXPECT_EQ(LastRequest().flag, 1);
 
   GetVWRString(text, 11000, -3, "Other");
-  EXPECT_EQ(service.lists[1], "Other/Strings/11000 *");
-  EXPECT_EQ(service.keys[1], "-3");
+  EXPECT_EQ(LastRequest().listName, "Other/Strings/11000 *");
+  EXPECT_EQ(LastRequest().key, "-3");
 }
 
-TEST_F(ServiceFixture, OverlongResourceIdIsRefusedNotOverrun) {
+TEST_F(ResourceFixture, OverlongResourceIdIsRefusedNotOverrun) {
   std::string fits(110, 'r');
   std::string tooLong(200, 'r');
   TXString text("kept");
   GetVWRString(text, 11000, 1, fits.c_str());
-  ASSERT_EQ(service.lists.size(), 1u);
-  EXPECT_EQ(service.lists[0], fits + "/Strings/11000 *");
+  ASSERT_EQ(host.app.resourceRequests().size(), 1u);
+  EXPECT_EQ(LastRequest().listName, fits + "/Strings/11000 *");
   GetVWRString(text, 11000, 1, tooLong.c_str());
-  EXPECT_EQ(service.lists.size(), 1u);
+  EXPECT_EQ(host.app.resourceRequests().size(), 1u);
   EXPECT_EQ(text, "kept");
 }
 
-TEST_F(ServiceFixture, LanguageFlag) {
+TEST_F(ResourceFixture, MissingEntryLeavesTheText) {
+  WriteTable("11001 Few.json", R"({"1": "one"})");
+  TXString text("before");
+  GetVWRString(text, 11001, 2);
+  EXPECT_EQ(text, "before");
+  GetVWRString(text, 11001, 1);
+  EXPECT_EQ(text, "one");
+}
+
+TEST_F(ResourceFixture, LanguageFlag) {
   struct Case {
-    const char* entry;  // null: the host has no entry
+    const char* table;  // the 11005 table's JSON
     bool japanese;
   };
-  const Case cases[] = {{"1", true}, {"1 Japanese", true}, {"0", false}, {" 1", false},
-                        {"", false}, {nullptr, false}};
+  const Case cases[] = {{R"({"3": "1"})", true},  {R"({"3": "1 Japanese"})", true}, {R"({"3": "0"})", false},
+                        {R"({"3": " 1"})", false}, {R"({"3": ""})", false},          {R"({"4": "1"})", false}};
+  int n = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.entry ? c.entry : "(missing)");
-    const char* const answer = c.entry;
-    service.answer = c.entry ? &answer : nullptr;
+    SCOPED_TRACE(c.table);
+    // A new file name per case, so no cached table answers.
+    std::filesystem::remove_all(dir.path / "Solvane_Export_EN");
+    WriteTable("11005 Case" + std::to_string(n++) + ".json", c.table);
+    host.app.resources().AddSearchRoot(dir.path);
     EXPECT_EQ(IsRunningJapanese(), c.japanese);
-    EXPECT_EQ(service.lists.back(), "Solvane_Export_EN/Strings/11005 *");
-    EXPECT_EQ(service.keys.back(), "3");
+    EXPECT_EQ(LastRequest().listName, "Solvane_Export_EN/Strings/11005 *");
+    EXPECT_EQ(LastRequest().key, "3");
   }
 }
 

@@ -1,0 +1,176 @@
+#include "host/MainService.h"
+
+#include "host/Host.h"
+
+namespace host {
+namespace {
+
+class FileIdentifier : public VCOMImpl<IFileIdentifier> {
+ public:
+  explicit FileIdentifier(std::string path) : fPath(std::move(path)) {}
+  VCOMError GetFileFullPath(TXString& path) override {
+    path = TXString(fPath);
+    return kVCOMError_NoError;
+  }
+  VCOMError GetFileName(TXString& name) override {
+    size_t slash = fPath.rfind('/');
+    name = TXString(slash == std::string::npos ? fPath : fPath.substr(slash + 1));
+    return kVCOMError_NoError;
+  }
+
+ private:
+  std::string fPath;
+};
+
+class MainService : public ISDK {
+ public:
+  explicit MainService(Host& host) : fHost(host) {}
+  // The host owns this object; references only keep the count honest.
+  Uint32 AddRef() override { return ++fRefs; }
+  Uint32 Release() override { return fRefs ? --fRefs : 0; }
+
+  void GetResourceString(TXString& outText, const char* listName, const char* key, Sint16 flag) override {
+    fHost.CountCall();
+    if (!listName || !key) return;
+    fHost.resourceRequests().push_back({listName, key, flag});
+    if (auto text = fHost.resources().Lookup(listName, key)) outText = TXString(*text);
+  }
+
+  void AlertInform(const TXString& text) override {
+    fHost.CountCall();
+    fHost.RecordAlert(text.ToUTF8());
+  }
+
+  Sint16 GetObjectTypeN(MCObjectHandle h) override {
+    HostObject* o = Object(h);
+    return o ? o->type : 0;
+  }
+
+  MCObjectHandle GetActiveLayer() override {
+    fHost.CountCall();
+    HostObject* layer = Doc().activeLayer();
+    return layer ? layer->handle() : nullptr;
+  }
+
+  MCObjectHandle GetParentOfType(MCObjectHandle h, Sint16 type) override {
+    HostObject* o = Object(h);
+    for (o = o ? o->parent : nullptr; o; o = o->parent)
+      if (o->type == type) return o->handle();
+    return nullptr;
+  }
+
+  Sint32 GetObjectUniqueID(MCObjectHandle h) override {
+    HostObject* o = Object(h);
+    return o ? o->uniqueId : 0;
+  }
+
+  bool GetActiveDocumentFile(IFileIdentifier** outFile) override {
+    fHost.CountCall();
+    if (!outFile || Doc().filePath().empty()) return false;
+    auto* file = new FileIdentifier(Doc().filePath());
+    file->AddRef();
+    *outFile = file;
+    return true;
+  }
+
+  bool GetRealSetting(Sint16 setting, double& value) override {
+    fHost.CountCall();
+    auto it = Doc().realSettings().find(setting);
+    if (it == Doc().realSettings().end()) return false;
+    value = it->second;
+    return true;
+  }
+
+  void SetUndoMethod(Sint16 undoKind) override {
+    fHost.CountCall();
+    fHost.undoLog().push_back("method " + std::to_string(undoKind));
+  }
+  void NameUndoEvent(const TXString& name) override {
+    fHost.CountCall();
+    fHost.undoLog().push_back("name " + name.ToUTF8());
+  }
+
+  bool LibraryRoutineExists(const TXString& name) override {
+    fHost.CountCall();
+    return fHost.libraryRoutines().count(name.ToUTF8()) != 0;
+  }
+  bool CallLibraryRoutine(const TXString& name, VSFunctionArgs& args, Sint32) override {
+    fHost.CountCall();
+    auto it = fHost.libraryRoutines().find(name.ToUTF8());
+    return it != fHost.libraryRoutines().end() && it->second(args);
+  }
+
+  void GetColorIndices(MCObjectHandle h, ObjectColorType& colors) override {
+    if (HostObject* o = Object(h)) colors = o->colors;
+  }
+  void SetColorIndices(MCObjectHandle h, const ObjectColorType& colors) override {
+    if (HostObject* o = Object(h)) {
+      o->colors = colors;
+      o->fillColorByClass = o->penColorByClass = false;
+    }
+  }
+  bool IsFillColorByClass(MCObjectHandle h) override { return Flag(h, &HostObject::fillColorByClass); }
+  void SetFillColorByClass(MCObjectHandle h) override { SetFlag(h, &HostObject::fillColorByClass); }
+  bool IsPenColorByClass(MCObjectHandle h) override { return Flag(h, &HostObject::penColorByClass); }
+  void SetPenColorByClass(MCObjectHandle h) override { SetFlag(h, &HostObject::penColorByClass); }
+  bool IsFillPatByClass(MCObjectHandle h) override { return Flag(h, &HostObject::fillPatByClass); }
+  void SetFillPatByClass(MCObjectHandle h) override { SetFlag(h, &HostObject::fillPatByClass); }
+  bool IsPenPatByClass(MCObjectHandle h) override { return Flag(h, &HostObject::penPatByClass); }
+  void SetPenPatByClass(MCObjectHandle h) override { SetFlag(h, &HostObject::penPatByClass); }
+  bool IsLineWeightByClass(MCObjectHandle h) override { return Flag(h, &HostObject::lineWeightByClass); }
+  void SetLineWeightByClass(MCObjectHandle h) override { SetFlag(h, &HostObject::lineWeightByClass); }
+
+  Sint32 GetFillPattern(MCObjectHandle h) override {
+    HostObject* o = Object(h);
+    return o ? o->fillPattern : 0;
+  }
+  void SetFillPattern(MCObjectHandle h, Sint32 pattern) override {
+    if (HostObject* o = Object(h)) {
+      o->fillPattern = pattern;
+      o->fillPatByClass = false;
+    }
+  }
+  Sint32 GetPenPattern(MCObjectHandle h) override {
+    HostObject* o = Object(h);
+    return o ? o->penPattern : 0;
+  }
+  void SetPenPattern(MCObjectHandle h, Sint32 pattern) override {
+    if (HostObject* o = Object(h)) {
+      o->penPattern = pattern;
+      o->penPatByClass = false;
+    }
+  }
+  Sint16 GetLineWeight(MCObjectHandle h) override {
+    HostObject* o = Object(h);
+    return o ? o->lineWeight : 0;
+  }
+  void SetLineWeight(MCObjectHandle h, Sint16 mils) override {
+    if (HostObject* o = Object(h)) {
+      o->lineWeight = mils;
+      o->lineWeightByClass = false;
+    }
+  }
+
+ private:
+  Document& Doc() { return fHost.document(); }
+  HostObject* Object(MCObjectHandle h) {
+    fHost.CountCall();
+    return Doc().Resolve(h);
+  }
+  bool Flag(MCObjectHandle h, bool HostObject::*flag) {
+    HostObject* o = Object(h);
+    return o && o->*flag;
+  }
+  void SetFlag(MCObjectHandle h, bool HostObject::*flag) {
+    if (HostObject* o = Object(h)) o->*flag = true;
+  }
+
+  Host& fHost;
+  Uint32 fRefs = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ISDK> MakeMainService(Host& host) { return std::make_unique<MainService>(host); }
+
+}  // namespace host
