@@ -65,6 +65,12 @@ const HostTexture* Document::FindTexture(InternalIndex index) const {
   return nullptr;
 }
 
+const HostTexture* Document::FindTextureByName(const std::string& name) const {
+  for (const HostTexture& t : fTextures)
+    if (t.name == name) return &t;
+  return nullptr;
+}
+
 ColorRef Document::NearestColorIndex(const RGBColor& rgb) const {
   ColorRef best = 0;
   double bestDistance = -1;

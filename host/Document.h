@@ -113,6 +113,7 @@ class Document {
   InternalIndex noneClassId() const { return fNoneClass; }
   InternalIndex AddTexture(const std::string& name);
   const HostTexture* FindTexture(InternalIndex index) const;
+  const HostTexture* FindTextureByName(const std::string& name) const;
   const std::vector<HostTexture>& textures() const { return fTextures; }
 
   // The colour palette; several indexes may hold one RGB value.

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -28,7 +30,8 @@ class Reader {
   Reader(const std::string& fileName, Document& doc) : fFile(fileName), fDoc(doc) {}
 
   void ReadRoot(const Json& root) {
-    Object(root, "", {"format", "version", "header", "objects"});
+    Object(root, "", {"format", "version", "header", "palette", "units", "classes", "textures", "programVariables",
+                      "realSettings", "activeLayer", "objects"});
     if (!root.contains("format") || root["format"] != kFormatName)
       Fail("/format", std::string("expected \"") + kFormatName + "\"; this is not a drawing file");
     int version = Int(Member(root, "", "version"), "/version", 1, std::numeric_limits<int>::max());
@@ -40,7 +43,36 @@ class Reader {
       Object(header, "/header", {"data"});
       if (header.contains("data")) ReadData(header["data"], "/header/data", fDoc.header());
     }
+    if (root.contains("palette")) ReadPalette(root["palette"], "/palette");
+    if (root.contains("units")) ReadUnits(root["units"], "/units");
+    if (root.contains("textures")) ReadTextures(root["textures"], "/textures");
+    if (root.contains("classes")) ReadClasses(root["classes"], "/classes");
+    if (root.contains("programVariables")) {
+      const Json& vars = root["programVariables"];
+      if (!vars.is_object()) Fail("/programVariables", "expected an object");
+      for (auto it = vars.begin(); it != vars.end(); ++it) {
+        std::string at = "/programVariables/" + it.key();
+        fDoc.programVariables()[Selector(it.key(), at)] = Variable(it.value(), at);
+      }
+    }
+    if (root.contains("realSettings")) {
+      const Json& settings = root["realSettings"];
+      if (!settings.is_object()) Fail("/realSettings", "expected an object");
+      for (auto it = settings.begin(); it != settings.end(); ++it) {
+        std::string at = "/realSettings/" + it.key();
+        fDoc.realSettings()[Selector(it.key(), at)] = Real(it.value(), at);
+      }
+    }
     if (root.contains("objects")) ReadObjects(root["objects"], "/objects", nullptr, 0);
+    ResolveDefinitions();
+    if (root.contains("activeLayer")) {
+      std::string name = String(root["activeLayer"], "/activeLayer");
+      HostObject* layer = nullptr;
+      for (HostObject* o : fDoc.topLevel())
+        if (o->type == kLayerType && o->name == name) layer = o;
+      if (!layer) Fail("/activeLayer", "no layer named \"" + name + "\"");
+      fDoc.SetActiveLayer(layer);
+    }
   }
 
  private:
@@ -60,16 +92,143 @@ class Reader {
     return j[name];
   }
 
-  int Int(const Json& j, const std::string& place, long long lo, long long hi) const {
+  long long Int(const Json& j, const std::string& place, long long lo, long long hi) const {
     if (!j.is_number_integer()) Fail(place, "expected an integer");
-    long long v = j.get<long long>();
+    long long v = j.is_number_unsigned() && j.get<unsigned long long>() > (unsigned long long)hi
+                      ? hi + 1
+                      : j.get<long long>();
     if (v < lo || v > hi) Fail(place, "out of range " + std::to_string(lo) + " to " + std::to_string(hi));
-    return int(v);
+    return v;
+  }
+
+  double Real(const Json& j, const std::string& place) const {
+    if (!j.is_number()) Fail(place, "expected a number");
+    return j.get<double>();
+  }
+
+  bool Bool(const Json& j, const std::string& place) const {
+    if (!j.is_boolean()) Fail(place, "expected true or false");
+    return j.get<bool>();
   }
 
   std::string String(const Json& j, const std::string& place) const {
     if (!j.is_string()) Fail(place, "expected a text");
     return j.get<std::string>();
+  }
+
+  Sint16 Selector(const std::string& key, const std::string& place) const {
+    char* end = nullptr;
+    long v = std::strtol(key.c_str(), &end, 10);
+    if (key.empty() || *end || v < -32768 || v > 32767) Fail(place, "a key here is a number from -32768 to 32767");
+    return Sint16(v);
+  }
+
+  std::vector<double> Numbers(const Json& j, const std::string& place, size_t count) const {
+    if (!j.is_array() || j.size() != count) Fail(place, "expected a list of " + std::to_string(count) + " numbers");
+    std::vector<double> v;
+    for (size_t i = 0; i < count; ++i) v.push_back(Real(j[i], place + "/" + std::to_string(i)));
+    return v;
+  }
+
+  TVariableBlock Variable(const Json& j, const std::string& place) const {
+    Object(j, place, {"type", "value"});
+    std::string type = String(Member(j, place, "type"), place + "/type");
+    const Json& v = Member(j, place, "value");
+    std::string at = place + "/value";
+    if (type == "boolean") return TVariableBlock(Bool(v, at));
+    if (type == "short") return TVariableBlock(Sint16(Int(v, at, -32768, 32767)));
+    if (type == "long") return TVariableBlock(Sint32(Int(v, at, INT32_MIN, INT32_MAX)));
+    if (type == "char") return TVariableBlock(char(Int(v, at, -128, 127)));
+    if (type == "real") return TVariableBlock(Real(v, at));
+    if (type == "text") return TVariableBlock(TXString(String(v, at)));
+    if (type == "point") {
+      auto n = Numbers(v, at, 2);
+      return TVariableBlock(WorldPt(n[0], n[1]));
+    }
+    if (type == "point3") {
+      auto n = Numbers(v, at, 3);
+      return TVariableBlock(WorldPt3(n[0], n[1], n[2]));
+    }
+    Fail(place + "/type", "unknown variable type \"" + type + "\" (boolean, short, long, char, real, text, point, point3)");
+  }
+
+  ObjectColorType Colors(const Json& j, const std::string& place) const {
+    Object(j, place, {"fillFore", "fillBack", "penFore", "penBack"});
+    ObjectColorType c;
+    auto get = [&](const char* name, ColorRef& out) {
+      if (j.contains(name)) out = ColorRef(Int(j[name], place + "/" + name, 0, 65535));
+    };
+    get("fillFore", c.fillFore);
+    get("fillBack", c.fillBack);
+    get("penFore", c.penFore);
+    get("penBack", c.penBack);
+    return c;
+  }
+
+  void ReadPalette(const Json& list, const std::string& place) {
+    if (!list.is_array() || list.empty() || list.size() > 65536) Fail(place, "expected a list of 1 to 65536 colours");
+    std::vector<RGBColor> palette;
+    for (size_t i = 0; i < list.size(); ++i) {
+      std::string at = place + "/" + std::to_string(i);
+      if (!list[i].is_array() || list[i].size() != 3) Fail(at, "a colour is [red, green, blue], 0 to 65535 each");
+      palette.push_back({Uint16(Int(list[i][0], at + "/0", 0, 65535)), Uint16(Int(list[i][1], at + "/1", 0, 65535)),
+                         Uint16(Int(list[i][2], at + "/2", 0, 65535))});
+    }
+    fDoc.palette() = palette;
+  }
+
+  void ReadUnits(const Json& j, const std::string& place) {
+    Object(j, place, {"unitsPerInch", "areaPerSquareInch", "scaleFactor", "unitKind"});
+    UnitsType& u = fDoc.units();
+    if (j.contains("unitsPerInch")) u.unitsPerInch = Real(j["unitsPerInch"], place + "/unitsPerInch");
+    if (j.contains("areaPerSquareInch"))
+      u.areaPerSquareInch = Real(j["areaPerSquareInch"], place + "/areaPerSquareInch");
+    if (j.contains("scaleFactor")) u.scaleFactor = Real(j["scaleFactor"], place + "/scaleFactor");
+    if (j.contains("unitKind")) u.unitKind = Sint16(Int(j["unitKind"], place + "/unitKind", -32768, 32767));
+  }
+
+  void ReadTextures(const Json& list, const std::string& place) {
+    if (!list.is_array()) Fail(place, "expected a list");
+    for (size_t i = 0; i < list.size(); ++i) {
+      std::string at = place + "/" + std::to_string(i);
+      Object(list[i], at, {"name"});
+      std::string name = String(Member(list[i], at, "name"), at + "/name");
+      if (name.empty() || fDoc.FindTextureByName(name)) Fail(at + "/name", "a texture needs a name of its own");
+      fDoc.AddTexture(name);
+    }
+  }
+
+  InternalIndex TextureNamed(const Json& j, const std::string& place) const {
+    std::string name = String(j, place);
+    const HostTexture* t = fDoc.FindTextureByName(name);
+    if (!t) Fail(place, "no texture named \"" + name + "\"");
+    return t->index;
+  }
+
+  InternalIndex ClassNamed(const Json& j, const std::string& place) {
+    std::string name = String(j, place);
+    for (const HostClass& c : fDoc.classes())
+      if (c.name == name) return c.id;
+    Fail(place, "no class named \"" + name + "\"");
+  }
+
+  void ReadClasses(const Json& list, const std::string& place) {
+    if (!list.is_array()) Fail(place, "expected a list");
+    for (size_t i = 0; i < list.size(); ++i) {
+      std::string at = place + "/" + std::to_string(i);
+      const Json& item = list[i];
+      Object(item, at, {"name", "visibility", "colors", "texture"});
+      std::string name = String(Member(item, at, "name"), at + "/name");
+      if (name.empty()) Fail(at + "/name", "a class needs a name");
+      bool known = false;
+      for (const HostClass& c : fDoc.classes()) known = known || c.name == name;
+      // The None class is always there; the file may still give its settings.
+      if (known && name != fDoc.FindClass(fDoc.noneClassId())->name) Fail(at + "/name", "a second class of this name");
+      HostClass* c = fDoc.FindClass(fDoc.AddClass(name));
+      if (item.contains("visibility")) c->visibility = Sint16(Int(item["visibility"], at + "/visibility", -1, 2));
+      if (item.contains("colors")) c->colors = Colors(item["colors"], at + "/colors");
+      if (item.contains("texture")) c->texture = TextureNamed(item["texture"], at + "/texture");
+    }
   }
 
   void ReadData(const Json& list, const std::string& place, HostObject* owner) {
@@ -88,23 +247,96 @@ class Reader {
     }
   }
 
+  void ReadByClass(const Json& list, const std::string& place, HostObject* o) {
+    if (!list.is_array()) Fail(place, "expected a list");
+    for (size_t i = 0; i < list.size(); ++i) {
+      std::string at = place + "/" + std::to_string(i);
+      std::string what = String(list[i], at);
+      bool* flag = what == "fillColor"    ? &o->fillColorByClass
+                   : what == "penColor"   ? &o->penColorByClass
+                   : what == "fillPattern" ? &o->fillPatByClass
+                   : what == "penPattern" ? &o->penPatByClass
+                   : what == "lineWeight" ? &o->lineWeightByClass
+                                          : nullptr;
+      if (!flag) Fail(at, "unknown attribute \"" + what + "\" (fillColor, penColor, fillPattern, penPattern, lineWeight)");
+      *flag = true;
+    }
+  }
+
   void ReadObjects(const Json& list, const std::string& place, HostObject* parent, size_t depth) {
     if (!list.is_array()) Fail(place, "expected a list");
     if (depth > kMaxDepth) Fail(place, "objects nested deeper than " + std::to_string(kMaxDepth));
     for (size_t i = 0; i < list.size(); ++i) {
       std::string at = place + "/" + std::to_string(i);
       const Json& item = list[i];
-      Object(item, at, {"type", "name", "data", "children"});
-      int type = Int(Member(item, at, "type"), at + "/type", 2, std::numeric_limits<Sint16>::max());
+      Object(item, at, {"type", "name", "class", "visibility", "selected", "colors", "byClass", "fillPattern",
+                        "penPattern", "lineWeight", "textures", "variables", "vertices", "closed", "definition",
+                        "symbolDefinitionType", "data", "children"});
+      int type = int(Int(Member(item, at, "type"), at + "/type", 2, std::numeric_limits<Sint16>::max()));
       std::string name = item.contains("name") ? String(item["name"], at + "/name") : "";
-      HostObject* object = fDoc.NewObject(Sint16(type), name, parent);
-      if (item.contains("data")) ReadData(item["data"], at + "/data", object);
-      if (item.contains("children")) ReadObjects(item["children"], at + "/children", object, depth + 1);
+      HostObject* o = fDoc.NewObject(Sint16(type), name, parent);
+      if (item.contains("class")) o->classId = ClassNamed(item["class"], at + "/class");
+      if (item.contains("visibility")) o->visibility = Sint16(Int(item["visibility"], at + "/visibility", -1, 2));
+      if (item.contains("selected")) o->selected = Bool(item["selected"], at + "/selected");
+      if (item.contains("colors")) o->colors = Colors(item["colors"], at + "/colors");
+      if (item.contains("byClass")) ReadByClass(item["byClass"], at + "/byClass", o);
+      if (item.contains("fillPattern"))
+        o->fillPattern = Sint32(Int(item["fillPattern"], at + "/fillPattern", INT32_MIN, INT32_MAX));
+      if (item.contains("penPattern"))
+        o->penPattern = Sint32(Int(item["penPattern"], at + "/penPattern", INT32_MIN, INT32_MAX));
+      if (item.contains("lineWeight")) o->lineWeight = Sint16(Int(item["lineWeight"], at + "/lineWeight", 0, 32767));
+      if (item.contains("textures")) {
+        const Json& parts = item["textures"];
+        if (!parts.is_object()) Fail(at + "/textures", "expected an object of texture part to texture name");
+        for (auto it = parts.begin(); it != parts.end(); ++it) {
+          std::string partAt = at + "/textures/" + it.key();
+          o->textures[Selector(it.key(), partAt)] = TextureNamed(it.value(), partAt);
+        }
+      }
+      if (item.contains("variables")) {
+        const Json& vars = item["variables"];
+        if (!vars.is_object()) Fail(at + "/variables", "expected an object of selector to variable");
+        for (auto it = vars.begin(); it != vars.end(); ++it) {
+          std::string varAt = at + "/variables/" + it.key();
+          o->variables[Selector(it.key(), varAt)] = Variable(it.value(), varAt);
+        }
+      }
+      if (item.contains("vertices")) {
+        const Json& vertices = item["vertices"];
+        if (!vertices.is_array() || vertices.size() > 32767) Fail(at + "/vertices", "expected a list of [x, y, z]");
+        for (size_t k = 0; k < vertices.size(); ++k) {
+          auto n = Numbers(vertices[k], at + "/vertices/" + std::to_string(k), 3);
+          o->vertices.emplace_back(n[0], n[1], n[2]);
+        }
+      }
+      if (item.contains("closed")) o->closed = Bool(item["closed"], at + "/closed");
+      if (item.contains("definition"))
+        fPendingDefinitions.push_back({o, String(item["definition"], at + "/definition"), at + "/definition"});
+      if (item.contains("symbolDefinitionType"))
+        o->symbolDefinitionType = Sint16(Int(item["symbolDefinitionType"], at + "/symbolDefinitionType", 0, 3));
+      if (item.contains("data")) ReadData(item["data"], at + "/data", o);
+      if (item.contains("children")) ReadObjects(item["children"], at + "/children", o, depth + 1);
     }
   }
 
+  // Symbols name their definitions, which may come later in the file.
+  void ResolveDefinitions() {
+    for (const Pending& p : fPendingDefinitions) {
+      HostObject* def = nullptr;
+      for (HostObject* o : fDoc.topLevel())
+        if (o->type == kSymbolDefType && o->name == p.name) def = o;
+      if (!def) Fail(p.place, "no symbol definition named \"" + p.name + "\"");
+      p.object->definition = def;
+    }
+  }
+
+  struct Pending {
+    HostObject* object;
+    std::string name, place;
+  };
   std::string fFile;
   Document& fDoc;
+  std::vector<Pending> fPendingDefinitions;
 };
 
 std::string LineAndColumn(const std::string& text, size_t byte) {
@@ -127,13 +359,77 @@ Json DataList(const HostObject& owner) {
   return list;
 }
 
-Json ObjectList(const std::vector<HostObject*>& objects) {
+Json ColorsJson(const ObjectColorType& c) {
+  return {{"fillFore", c.fillFore}, {"fillBack", c.fillBack}, {"penFore", c.penFore}, {"penBack", c.penBack}};
+}
+
+bool IsDefault(const ObjectColorType& c) { return !c.fillFore && !c.fillBack && !c.penFore && !c.penBack; }
+
+// Handles have no form outside the running host; such variables are not kept.
+bool VariableJson(const TVariableBlock& v, Json& out) {
+  switch (v.GetType()) {
+    case TVariableBlock::kBoolean: out = {{"type", "boolean"}, {"value", v.GetBoolean()}}; return true;
+    case TVariableBlock::kShort: out = {{"type", "short"}, {"value", v.GetShort()}}; return true;
+    case TVariableBlock::kLong: out = {{"type", "long"}, {"value", v.GetLong()}}; return true;
+    case TVariableBlock::kChar: out = {{"type", "char"}, {"value", int(v.GetChar())}}; return true;
+    case TVariableBlock::kReal: out = {{"type", "real"}, {"value", v.GetReal()}}; return true;
+    case TVariableBlock::kString: out = {{"type", "text"}, {"value", v.GetTXString().ToUTF8()}}; return true;
+    case TVariableBlock::kWorldPt:
+      out = {{"type", "point"}, {"value", {v.GetWorldPt().x, v.GetWorldPt().y}}};
+      return true;
+    case TVariableBlock::kWorldPt3:
+      out = {{"type", "point3"}, {"value", {v.GetWorldPt3().x, v.GetWorldPt3().y, v.GetWorldPt3().z}}};
+      return true;
+    default: return false;
+  }
+}
+
+Json VariablesJson(const std::map<Sint16, TVariableBlock>& vars) {
+  Json j = Json::object();
+  for (const auto& [selector, value] : vars) {
+    Json v;
+    if (VariableJson(value, v)) j[std::to_string(selector)] = v;
+  }
+  return j;
+}
+
+Json ObjectList(const Document& doc, const std::vector<HostObject*>& objects) {
   Json list = Json::array();
   for (const HostObject* o : objects) {
     Json j = {{"type", o->type}};
     if (!o->name.empty()) j["name"] = o->name;
+    if (o->classId != doc.noneClassId())
+      if (const HostClass* c = const_cast<Document&>(doc).FindClass(o->classId)) j["class"] = c->name;
+    if (o->visibility != kVisibilityVisible) j["visibility"] = o->visibility;
+    if (o->selected) j["selected"] = true;
+    if (!IsDefault(o->colors)) j["colors"] = ColorsJson(o->colors);
+    Json byClass = Json::array();
+    if (o->fillColorByClass) byClass.push_back("fillColor");
+    if (o->penColorByClass) byClass.push_back("penColor");
+    if (o->fillPatByClass) byClass.push_back("fillPattern");
+    if (o->penPatByClass) byClass.push_back("penPattern");
+    if (o->lineWeightByClass) byClass.push_back("lineWeight");
+    if (!byClass.empty()) j["byClass"] = byClass;
+    HostObject defaults;
+    if (o->fillPattern != defaults.fillPattern) j["fillPattern"] = o->fillPattern;
+    if (o->penPattern != defaults.penPattern) j["penPattern"] = o->penPattern;
+    if (o->lineWeight != defaults.lineWeight) j["lineWeight"] = o->lineWeight;
+    Json textures = Json::object();
+    for (const auto& [part, index] : o->textures)
+      if (const HostTexture* t = doc.FindTexture(index)) textures[std::to_string(part)] = t->name;
+    if (!textures.empty()) j["textures"] = textures;
+    Json vars = VariablesJson(o->variables);
+    if (!vars.empty()) j["variables"] = vars;
+    if (!o->vertices.empty()) {
+      Json v = Json::array();
+      for (const WorldPt3& p : o->vertices) v.push_back({p.x, p.y, p.z});
+      j["vertices"] = v;
+    }
+    if (o->closed) j["closed"] = true;
+    if (o->definition) j["definition"] = o->definition->name;
+    if (o->symbolDefinitionType) j["symbolDefinitionType"] = o->symbolDefinitionType;
     if (!o->auxList.empty()) j["data"] = DataList(*o);
-    if (!o->children.empty()) j["children"] = ObjectList(o->children);
+    if (!o->children.empty()) j["children"] = ObjectList(doc, o->children);
     list.push_back(std::move(j));
   }
   return list;
@@ -168,9 +464,44 @@ std::unique_ptr<Document> LoadDrawing(const fs::path& file) {
 }
 
 std::string FormatDrawing(const Document& document) {
+  Document& doc = const_cast<Document&>(document);
   Json root = {{"format", kFormatName}, {"version", kFormatVersion}};
-  if (!document.header()->auxList.empty()) root["header"] = {{"data", DataList(*document.header())}};
-  root["objects"] = ObjectList(document.topLevel());
+  if (!doc.header()->auxList.empty()) root["header"] = {{"data", DataList(*doc.header())}};
+  if (doc.palette() != Document().palette()) {
+    Json palette = Json::array();
+    for (const RGBColor& c : doc.palette()) palette.push_back({c.red, c.green, c.blue});
+    root["palette"] = palette;
+  }
+  const UnitsType& u = doc.units();
+  UnitsType defaultUnits;
+  if (u.unitsPerInch != defaultUnits.unitsPerInch || u.areaPerSquareInch != defaultUnits.areaPerSquareInch ||
+      u.scaleFactor != defaultUnits.scaleFactor || u.unitKind != defaultUnits.unitKind)
+    root["units"] = {{"unitsPerInch", u.unitsPerInch},
+                     {"areaPerSquareInch", u.areaPerSquareInch},
+                     {"scaleFactor", u.scaleFactor},
+                     {"unitKind", u.unitKind}};
+  if (!doc.textures().empty()) {
+    Json textures = Json::array();
+    for (const HostTexture& t : doc.textures()) textures.push_back({{"name", t.name}});
+    root["textures"] = textures;
+  }
+  Json classes = Json::array();
+  for (const HostClass& c : doc.classes()) {
+    Json j = {{"name", c.name}};
+    if (c.visibility != kVisibilityVisible) j["visibility"] = c.visibility;
+    if (!IsDefault(c.colors)) j["colors"] = ColorsJson(c.colors);
+    if (const HostTexture* t = doc.FindTexture(c.texture)) j["texture"] = t->name;
+    if (c.id != doc.noneClassId() || j.size() > 1) classes.push_back(j);
+  }
+  if (!classes.empty()) root["classes"] = classes;
+  Json programVariables = VariablesJson(doc.programVariables());
+  if (!programVariables.empty()) root["programVariables"] = programVariables;
+  if (!doc.realSettings().empty()) {
+    Json settings = Json::object();
+    for (const auto& [key, value] : doc.realSettings()) settings[std::to_string(key)] = value;
+    root["realSettings"] = settings;
+  }
+  root["objects"] = ObjectList(doc, doc.topLevel());
   return root.dump(2) + "\n";
 }
 

@@ -45,6 +45,49 @@ TEST(DrawingFile, RoundTripKeepsObjectsAndDataBytes) {
   EXPECT_EQ(g->auxList.at(0)->Payload(), (std::vector<char>{1, 2, 3}));
 }
 
+TEST(DrawingFile, RoundTripKeepsResourcesAttributesAndGeometry) {
+  Document doc;
+  doc.palette()[5] = {1, 2, 3};
+  doc.units().unitsPerInch = 25.4;
+  InternalIndex brick = doc.AddTexture("Brick");
+  InternalIndex walls = doc.AddClass("Walls", kVisibilityGrayed);
+  doc.FindClass(walls)->colors = {1, 2, 3, 4};
+  doc.FindClass(walls)->texture = brick;
+  doc.programVariables()[240] = TVariableBlock(true);
+  doc.realSettings()[93] = 45.0;
+  host::HostObject* layer = doc.NewObject(31, "L", nullptr);
+  host::HostObject* def = doc.NewObject(16, "Chair", nullptr);
+  def->symbolDefinitionType = 1;
+  host::HostObject* sym = doc.NewObject(15, "", layer);
+  sym->definition = def;
+  host::HostObject* poly = doc.NewPoly3D(layer, {{0, 0, 0}, {1, 0, 0}, {1, 1, 2.5}}, true);
+  poly->classId = walls;
+  poly->selected = true;
+  poly->visibility = kVisibilityInvisible;
+  poly->colors = {7, 8, 9, 10};
+  poly->penColorByClass = true;
+  poly->lineWeight = 3;
+  poly->textures[3] = brick;
+  poly->variables[5] = TVariableBlock(WorldPt3(1, 2, 3));
+  poly->variables[6] = TVariableBlock(Sint16(-4));
+  poly->variables[7] = TVariableBlock(TXString("t"));
+  doc.SetActiveLayer(layer);
+
+  std::string text = host::FormatDrawing(doc);
+  auto back = host::ParseDrawing(text, "memory");
+  EXPECT_EQ(host::FormatDrawing(*back), text);
+  EXPECT_EQ(back->palette()[5], (RGBColor{1, 2, 3}));
+  EXPECT_EQ(back->units().unitsPerInch, 25.4);
+  EXPECT_EQ(back->activeLayer()->name, "L");
+  const host::HostObject* p = back->topLevel()[0]->children.at(1);
+  EXPECT_EQ(p->vertices.size(), 3u);
+  EXPECT_EQ(p->vertices[2], WorldPt3(1, 1, 2.5));
+  EXPECT_EQ(back->FindClass(p->classId)->name, "Walls");
+  EXPECT_EQ(back->FindTexture(p->textures.at(3))->name, "Brick");
+  EXPECT_EQ(p->variables.at(5).GetWorldPt3(), WorldPt3(1, 2, 3));
+  EXPECT_EQ(back->topLevel()[0]->children.at(0)->definition, back->topLevel()[1]);
+}
+
 TEST(DrawingFile, SaveAndLoadThroughAFile) {
   testing_support::TempDir dir;
   Document doc;
@@ -83,6 +126,28 @@ TEST(DrawingFile, MalformedFilesNameFilePlaceAndProblem) {
       {"duplicate tag",
        R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 31, "data": [{"tag": "ABCD", "bytes": ""}, {"tag": "ABCD", "bytes": ""}]}]})",
        "/objects/0/data/1/tag: a second data object"},
+      {"unknown class", R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 31, "class": "X"}]})",
+       "/objects/0/class: no class named \"X\""},
+      {"unknown texture part name",
+       R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 25, "textures": {"3": "Y"}}]})",
+       "/objects/0/textures/3: no texture named \"Y\""},
+      {"bad variable type",
+       R"({"format": "solvane-drawing", "version": 1, "programVariables": {"240": {"type": "blob", "value": 1}}})",
+       "/programVariables/240/type: unknown variable type"},
+      {"selector not a number",
+       R"({"format": "solvane-drawing", "version": 1, "realSettings": {"x": 1}})",
+       "/realSettings/x: a key here is a number"},
+      {"missing definition",
+       R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 15, "definition": "Gone"}]})",
+       "/objects/0/definition: no symbol definition named \"Gone\""},
+      {"short vertex",
+       R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 25, "vertices": [[1, 2]]}]})",
+       "/objects/0/vertices/0: expected a list of 3 numbers"},
+      {"colour channel too large",
+       R"({"format": "solvane-drawing", "version": 1, "palette": [[0, 0, 70000]]})",
+       "/palette/0/2: out of range"},
+      {"unknown active layer", R"({"format": "solvane-drawing", "version": 1, "activeLayer": "Z"})",
+       "/activeLayer: no layer named \"Z\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
