@@ -9,6 +9,17 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SLV_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SLV_ASAN 1
+#endif
+#endif
+#ifndef SLV_ASAN
+#define SLV_ASAN 0
+#endif
+
 namespace fs = std::filesystem;
 
 namespace host {
@@ -128,7 +139,7 @@ PluginModule::~PluginModule() {
   if (fDeinit) fDeinit();
   // Under AddressSanitizer an unloaded module's frames cannot be symbolized
   // in leak reports, so keep it mapped there.
-#if !defined(__SANITIZE_ADDRESS__) && !(defined(__has_feature) && __has_feature(address_sanitizer))
+#if !SLV_ASAN
   if (fLib) dlclose(fLib);
 #endif
 }
