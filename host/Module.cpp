@@ -9,6 +9,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "platform/Bundle.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define SLV_ASAN 1
 #elif defined(__has_feature)
@@ -63,6 +65,7 @@ bool PluginModule::Start(const fs::path& bundle, std::string& error) {
   fBundle = bundle;
   std::string executable;
   if (!ReadBundleInfo(bundle, executable, fBundleVersion, error)) return false;
+  platform::RegisterLoadedBundle(bundle);
   fs::path file = bundle / executable;
   fLib = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!fLib) {

@@ -23,6 +23,7 @@ constexpr Sint16 kVSType_Integer = 1;
 constexpr Sint16 kVSType_Real = 2;
 constexpr Sint16 kVSType_LongInt = 3;
 constexpr Sint16 kVSType_Boolean = 16;
+constexpr Sint16 kVSType_DynArrayChar = 18;  // text
 constexpr Sint16 kVSType_None = 0;
 
 // One value of a routine call, of one of the type codes above.
@@ -32,6 +33,7 @@ struct VSArgValue {
   Sint16 intValue = 0;
   Sint32 longValue = 0;
   double realValue = 0;
+  TXString textValue;
 };
 
 // A routine call as the host hands it over: the parameters in table order
