@@ -1,0 +1,81 @@
+// Any bytes given to checkFormat2 and read: no crash, no hang, no allocation
+// beyond what the input justifies, and whatever reads also writes and reads
+// back to the same bytes. Each input is tried once as it is and once with its
+// checksums made right, so that mutations inside sections reach the parts
+// behind the checksum test (the consistency check, writing) as well.
+#include "slvkit/Crc32c.h"
+#include "slvkit/SlvKit.h"
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace SlvKit;
+
+namespace {
+
+struct Feedback : ISlvFeedback {
+  void warning(ISlvMgr*, const char* text) override {
+    if (std::strchr(text, '\n')) std::abort();  // warnings are single lines
+  }
+  bool check() override { return true; }
+};
+
+std::vector<unsigned char> rewrite(ISlvMgr* m) {
+  CSlvMemoryWriteStream out;
+  m->write(out, 0);
+  return out.data();
+}
+
+std::uint32_t ld32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
+
+void st32(unsigned char* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// Recomputes the header's and every section's checksum where the layout
+// allows; returns false when there was nothing to fix.
+bool fixChecksums(std::vector<unsigned char>& b) {
+  using SlvKit::detail::crc32c;
+  if (b.size() < 32) return false;
+  std::size_t h = ld32(&b[12]);
+  if (h < 32 || h > 4096 || h > b.size()) return false;
+  st32(&b[h - 4], crc32c(b.data(), h - 4));
+  for (std::size_t at = h; b.size() - at >= 16;) {
+    std::uint64_t len = ld32(&b[at + 4]) | std::uint64_t(ld32(&b[at + 8])) << 32;
+    if (len > b.size() - at - 16) break;
+    st32(&b[at + 12 + len], crc32c(&b[at], 12 + len));
+    at += 16 + len;
+  }
+  return true;
+}
+
+void tryInput(const std::uint8_t* data, std::size_t size) {
+  CSlvMemoryReadStream in(data, size);
+  ISlvMgr::eReadability readability{};
+  CSlvVersion version;
+  bool readable = ISlvMgr::checkFormat2(in, readability, version, nullptr, 0);
+  if (in.tell() != 0 || readability < ISlvMgr::eNotASceneFile || readability > ISlvMgr::eNewerMajorVersion)
+    std::abort();
+
+  Feedback feedback;
+  TSlvComPtr<ISlvMgr> m;
+  if (!ISlvMgr::newSlvMgr(m.put(), eVersionSLV50, &feedback)) std::abort();
+  if (!m->read(in, 0)) return;
+  if (!readable) std::abort();
+
+  std::vector<unsigned char> first = rewrite(m.get());
+  TSlvComPtr<ISlvMgr> again;
+  ISlvMgr::newSlvMgr(again.put(), eVersionSLV50, &feedback);
+  CSlvMemoryReadStream back(first.data(), first.size());
+  if (!again->read(back, 0)) std::abort();
+  if (rewrite(again.get()) != first) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  tryInput(data, size);
+  std::vector<unsigned char> fixed(data, data + size);
+  if (fixChecksums(fixed) && std::memcmp(fixed.data(), data, size) != 0) tryInput(fixed.data(), fixed.size());
+  return 0;
+}

@@ -1,0 +1,217 @@
+// Files are written whole or not at all, and an existing scene survives every
+// failed write.
+#include "SceneTestSupport.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace slvtest {
+namespace {
+
+class SceneFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/slvkit-XXXXXX");
+    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
+    dir = pattern;
+    path = dir + "/scene.slv";
+  }
+  void TearDown() override {
+    chmod(dir.c_str(), 0700);
+    std::system(("rm -rf '" + dir + "'").c_str());
+  }
+
+  static void writeText(const std::string& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+  static std::string readText(const std::string& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+      while (dirent* e = readdir(d))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+      closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  static void writeScene(ISlvMgr* m, const std::string& p) {
+    CSlvFileWriteStream out(p.c_str());
+    m->write(out, 0);
+  }
+
+  std::string dir, path;
+};
+
+TEST_F(SceneFile, WritesTheWholeFileAndLeavesNoTemporary) {
+  auto m = newManager();
+  buildFullScene(m.get());
+  writeScene(m.get(), path);
+  EXPECT_EQ(std::vector<std::string>{"scene.slv"}, entries());
+
+  std::string bytes = readText(path);
+  EXPECT_EQ(writeToBytes(m.get()), Bytes(bytes.begin(), bytes.end()));
+
+  CSlvFileReadStream in(path.c_str());
+  ISlvMgr::eReadability r{};
+  CSlvVersion v;
+  ASSERT_TRUE(ISlvMgr::checkFormat2(in, r, v, nullptr, 0));
+  EXPECT_EQ(ISlvMgr::eReadableCurrent, r);
+  auto back = newManager();
+  ASSERT_TRUE(back->read(in, 0));
+  expectScenesEqual(m.get(), back.get());
+}
+
+TEST_F(SceneFile, ReplacesAnExistingFileAndKeepsItsPermissions) {
+  writeText(path, "old scene");
+  ASSERT_EQ(0, chmod(path.c_str(), 0640));
+  auto m = newManager();
+  writeScene(m.get(), path);
+  struct stat st;
+  ASSERT_EQ(0, stat(path.c_str(), &st));
+  EXPECT_EQ(0640u, st.st_mode & 07777);
+  EXPECT_NE("old scene", readText(path));
+  EXPECT_EQ(std::vector<std::string>{"scene.slv"}, entries());
+}
+
+TEST_F(SceneFile, WritesThroughASymbolicLink) {
+  std::string real = dir + "/real.slv";
+  writeText(real, "old");
+  ASSERT_EQ(0, symlink(real.c_str(), path.c_str()));
+  writeScene(newManager().get(), path);
+  struct stat st;
+  ASSERT_EQ(0, lstat(path.c_str(), &st));
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ISlvMgr::eReadableCurrent, readabilityOf([&] {
+              std::string s = readText(real);
+              return Bytes(s.begin(), s.end());
+            }()));
+}
+
+TEST_F(SceneFile, MissingFolderThrowsAndCreatesNothing) {
+  std::string missing = dir + "/no such folder/scene.slv";
+  try {
+    CSlvFileWriteStream out(missing.c_str());
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string::npos, std::string(e.what()).find("Unable to open file")) << e.what();
+    EXPECT_NE(std::string::npos, std::string(e.what()).find(missing)) << e.what();
+  }
+  EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(SceneFile, AFolderAsTargetThrowsAndStays) {
+  ASSERT_EQ(0, mkdir(path.c_str(), 0700));
+  EXPECT_THROW(CSlvFileWriteStream out(path.c_str()), std::runtime_error);
+  struct stat st;
+  ASSERT_EQ(0, stat(path.c_str(), &st));
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST_F(SceneFile, UnwritableFolderThrowsAndKeepsTheOldFile) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  writeText(path, "old scene");
+  ASSERT_EQ(0, chmod(dir.c_str(), 0555));
+  EXPECT_THROW(writeScene(newManager().get(), path), std::runtime_error);
+  EXPECT_EQ("old scene", readText(path));
+}
+
+// A write that fails part way (here the file size limit, as a full disk would)
+// throws, and the scene that was there is left exactly as it was.
+TEST_F(SceneFile, AFailedWriteLeavesTheExistingFileAsItWas) {
+  writeText(path, "old scene");
+  auto m = newManager();
+  ISlvGeometry* g = m->objects()->add(-1);
+  for (int i = 0; i < 200000; ++i) *g->points()->add(-1) = SlvVec3{double(i), 0, 0};
+  auto child = [&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{64 * 1024, 64 * 1024};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      writeScene(m.get(), path);
+    } catch (const std::runtime_error& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      std::_Exit(std::string(e.what()).find("Unable to write in file") != std::string::npos ? 0 : 3);
+    }
+    std::_Exit(2);
+  };
+  EXPECT_EXIT(child(),
+      ::testing::ExitedWithCode(0), "Unable to write in file");
+  EXPECT_EQ("old scene", readText(path));
+  EXPECT_EQ(std::vector<std::string>{"scene.slv"}, entries());
+}
+
+TEST_F(SceneFile, AFullDeviceThrows) {
+  struct stat st;
+  if (stat("/dev/full", &st) != 0 || !S_ISCHR(st.st_mode)) GTEST_SKIP() << "no /dev/full";
+  auto m = newManager();
+  buildFullScene(m.get());
+  try {
+    writeScene(m.get(), "/dev/full");
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string::npos, std::string(e.what()).find("/dev/full")) << e.what();
+  }
+  ASSERT_EQ(0, stat("/dev/full", &st));
+  EXPECT_TRUE(S_ISCHR(st.st_mode)) << "a device must never be replaced by a file";
+}
+
+TEST_F(SceneFile, AStreamDroppedWithoutCloseLeavesTheTargetAlone) {
+  writeText(path, "old scene");
+  {
+    CSlvFileWriteStream out(path.c_str());
+    out.write("new", 3);
+  }
+  EXPECT_EQ("old scene", readText(path));
+  EXPECT_EQ(std::vector<std::string>{"scene.slv"}, entries());
+}
+
+TEST_F(SceneFile, WritingAfterCloseThrows) {
+  CSlvFileWriteStream out(path.c_str());
+  out.close();
+  out.close();
+  EXPECT_THROW(out.write("x", 1), std::runtime_error);
+}
+
+struct FailingStream : ISlvWriteStream {
+  std::size_t left;
+  bool closed = false;
+  explicit FailingStream(std::size_t n) : left(n) {}
+  void write(const void*, std::size_t n) override {
+    if (n > left) throw std::runtime_error("disk full");
+    left -= n;
+  }
+  void close() override { closed = true; }
+};
+
+TEST_F(SceneFile, AStreamFailureLeavesWriteAsAnException) {
+  auto m = newManager();
+  buildFullScene(m.get());
+  FailingStream s(100);
+  EXPECT_THROW(m->write(s, 0), std::runtime_error);
+  EXPECT_FALSE(s.closed);
+}
+
+TEST_F(SceneFile, OpeningForReadNamesTheFileAndTheReason) {
+  std::string missing = dir + "/missing.slv";
+  try {
+    CSlvFileReadStream in(missing.c_str());
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string::npos, std::string(e.what()).find("Unable to open file '" + missing + "'")) << e.what();
+    EXPECT_NE(std::string::npos, std::string(e.what()).find("No such file")) << e.what();
+  }
+  EXPECT_THROW(CSlvFileReadStream in(dir.c_str()), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace slvtest
