@@ -247,8 +247,7 @@ short ReadDataTabShader(DataTabShader* block) {
       return 0;
     }
     if (block->Version >= kDataTabShaderOldModes) {
-      block->IgnoredKey =
-          (mode == 5 && block->SkipNoneClass) ? Sint16(GS_GetNoneClassID(gCBP)) : Sint16(-1);
+      block->IgnoredKey = (mode == 5 && block->SkipNoneClass) ? Sint16(GS_GetNoneClassID(gCBP)) : Sint16(-1);
       return 0;
     }
   }

@@ -32,9 +32,9 @@ constexpr int kDataTabShaderOldModes = 80;   // below: modes numbered from 0
 constexpr int kDataTabShaderOld953 = 953;    // 'SHAD' versions that DataTabShaderUpdate converts
 constexpr int kDataTabShaderOld806 = 806;
 
-constexpr int kLegacyEntryCount = 256;  // one entry per host colour index
-constexpr int kLegacyNameUnits = 32;    // legacy 'SO4D' entry names: UniString of at most 32 units
-constexpr int kOldNameBytes = 32;       // 'SHAD' entry names: Pascal string of at most 32 bytes
+constexpr int kLegacyEntryCount = 256;     // one entry per host colour index
+constexpr int kLegacyNameUnits = 32;       // legacy 'SO4D' entry names: UniString of at most 32 units
+constexpr int kOldNameBytes = 32;          // 'SHAD' entry names: Pascal string of at most 32 bytes
 constexpr int kColorRecordNameUnits = 63;  // 'SHAC' names: UniString of at most 63 units
 
 // ---- 'SO4D': DataTabShader ----------------------------------------------------
@@ -57,14 +57,14 @@ static_assert(offsetof(LegacyShaderEntry, mIndex) == 68);
 struct DataTabShader {
   Sint32 Version;  // 1300 current; 1050 colours in LegacyTable; below 80 modes from 0
   LegacyShaderEntry LegacyTable[kLegacyEntryCount];  // entry n: host colour index n
-  Sint16 NumMatiere;    // number of 'SHAC' records
-  Uint16 ShaderInfo;    // the mode, 1 to 6 (Part 2.101); 0 kept in a block of version 80 or more
-  Uint8 SkipNoneClass;  // mode 5: objects of the host's None class get no material
-  Uint8 PIOAsWhole;     // every part of a plug-in object takes its own class or texture
-  Sint16 IgnoredKey;    // the key that gets no material; set anew by every read
-  Uint8 Written;        // 1 in every block the system writes
-  Uint8 Reserved1[3];   // 0 in every block the system writes
-  Uint32 TabColorSize;  // byte size of the 'SHAC' records, NumMatiere x 138
+  Sint16 NumMatiere;                                 // number of 'SHAC' records
+  Uint16 ShaderInfo;     // the mode, 1 to 6 (Part 2.101); 0 kept in a block of version 80 or more
+  Uint8 SkipNoneClass;   // mode 5: objects of the host's None class get no material
+  Uint8 PIOAsWhole;      // every part of a plug-in object takes its own class or texture
+  Sint16 IgnoredKey;     // the key that gets no material; set anew by every read
+  Uint8 Written;         // 1 in every block the system writes
+  Uint8 Reserved1[3];    // 0 in every block the system writes
+  Uint32 TabColorSize;   // byte size of the 'SHAC' records, NumMatiere x 138
   Uint8 Reserved2[492];  // 0 in a block made from the defaults
 };
 static_assert(sizeof(DataTabShader) == 18432);
@@ -118,7 +118,7 @@ static_assert(offsetof(OldShaderEntry, mIndex) == 34);
 
 struct DataTabShader_old {
   OldShaderEntry table[kLegacyEntryCount];  // entry n: host colour index n
-  Sint16 count;    // number of used entries
+  Sint16 count;                             // number of used entries
   Sint16 mode;
   Sint32 version;  // 953 and 806 are converted
   Uint8 SkipNoneClass;

@@ -35,7 +35,8 @@ void Put32BE(Bytes& b, size_t at, Uint32 v) {
 }
 unsigned Get16LE(const Bytes& b, size_t at) { return b.at(at) | (b.at(at + 1) << 8); }
 Uint32 Get32LE(const Bytes& b, size_t at) {
-  return Uint32(b.at(at)) | Uint32(b.at(at + 1)) << 8 | Uint32(b.at(at + 2)) << 16 | Uint32(b.at(at + 3)) << 24;
+  return Uint32(b.at(at)) | Uint32(b.at(at + 1)) << 8 | Uint32(b.at(at + 2)) << 16 |
+         Uint32(b.at(at + 3)) << 24;
 }
 void PutUniLE(Bytes& b, size_t at, const std::u16string& s) {
   Put16LE(b, at, unsigned(s.size()));
@@ -115,7 +116,8 @@ Bytes RecordLE(Uint16 r, Uint16 g, Uint16 b, const std::u16string& name, Sint16 
 GSHostFunction (*gRealLookup)(const CallBackBlock*, Sint32) = nullptr;
 MCObjectHandle RefusingNewDataObject(CallBackPtr cbp, MCObjectHandle owner, OSType tag, Sint32 size) {
   if (tag == kTabColorsTag) return nullptr;
-  auto real = reinterpret_cast<sdk::GSFunctionOf<sdk::kGS_NewDataObject>>(gRealLookup(cbp, sdk::kGS_NewDataObject));
+  auto real =
+      reinterpret_cast<sdk::GSFunctionOf<sdk::kGS_NewDataObject>>(gRealLookup(cbp, sdk::kGS_NewDataObject));
   return real(cbp, owner, tag, size);
 }
 GSHostFunction RefusingLookup(const CallBackBlock* cbp, Sint32 selector) {
@@ -394,8 +396,11 @@ TEST_F(DocumentBlocksTest, Upgrade1050CountsVariants) {
     int wantRecords;
   };
   // |count| limits the records; fewer used entries give fewer records.
-  const Case cases[] = {{"negative count", -3, 3},    {"count 2", 2, 2},         {"count 200", 200, 3},
-                        {"count -32768", -32768, 3}, {"count 0", 0, 0}};
+  const Case cases[] = {{"negative count", -3, 3},
+                        {"count 2", 2, 2},
+                        {"count 200", 200, 3},
+                        {"count -32768", -32768, 3},
+                        {"count 0", 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestHost fresh;
@@ -787,8 +792,9 @@ TEST_F(DocumentBlocksTest, WriteDataTSGoldenHeaderAndFields) {
   EXPECT_EQ(rec, BytesOf(block.get(), sizeof(DataTabShader)));
   const Bytes tail = {0x14, 0x05, 0x00, 0x00};  // the record's version, 1300
   EXPECT_EQ(Bytes(rec.begin(), rec.begin() + 4), tail);
-  const Bytes fields = {0x03, 0x00, 0x02, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0x01, 0x00, 0x00, 0x00,
-                        0x9E, 0x01, 0x00, 0x00};  // NumMatiere .. TabColorSize (414 = 0x19E)
+  const Bytes fields = {
+      0x03, 0x00, 0x02, 0x00, 0x00, 0x00, 0xFF, 0xFF,
+      0x01, 0x00, 0x00, 0x00, 0x9E, 0x01, 0x00, 0x00};  // NumMatiere .. TabColorSize (414 = 0x19E)
   EXPECT_EQ(Bytes(rec.begin() + kNumMatiere, rec.begin() + kNumMatiere + 16), fields);
 }
 
