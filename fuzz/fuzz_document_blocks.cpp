@@ -1,6 +1,6 @@
 // Any bytes as the drawing header's 'SO4D', 'SHAD' and 'SHAC' objects, given
-// to the readers of Part 2.102 and, when the colour table is built, to its
-// load (Part 2.103). No crash, no read or write past a buffer (the sanitizers
+// to the block readers and, when the colour table is built, to its load.
+// No crash, no read or write past a buffer (the sanitizers
 // watch), and these hold for every input:
 //   - the block's mode is 0 to 6, its ignored key -1 or the None class's ID,
 //     and mode 0 only in a block of version 80 or more;

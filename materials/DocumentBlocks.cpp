@@ -1,4 +1,4 @@
-// Part 2.102: the material table's document blocks 'SO4D', 'SHAC' and 'SHAD'.
+// The material table's document blocks 'SO4D', 'SHAC' and 'SHAD'.
 #include "materials/DocumentBlocks.h"
 
 #include <algorithm>

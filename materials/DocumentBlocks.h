@@ -1,4 +1,4 @@
-// Part 2.102: the material table's document blocks.
+// The material table's document blocks.
 //
 // Three data objects on the drawing header:
 //   'SO4D'  the table's block DataTabShader (18432 bytes), a DVKLocalPref
@@ -58,7 +58,7 @@ struct DataTabShader {
   Sint32 Version;  // 1300 current; 1050 colours in LegacyTable; below 80 modes from 0
   LegacyShaderEntry LegacyTable[kLegacyEntryCount];  // entry n: host colour index n
   Sint16 NumMatiere;                                 // number of 'SHAC' records
-  Uint16 ShaderInfo;     // the mode, 1 to 6 (Part 2.101); 0 kept in a block of version 80 or more
+  Uint16 ShaderInfo;     // the mode, 1 to 6; 0 kept in a block of version 80 or more
   Uint8 SkipNoneClass;   // mode 5: objects of the host's None class get no material
   Uint8 PIOAsWhole;      // every part of a plug-in object takes its own class or texture
   Sint16 IgnoredKey;     // the key that gets no material; set anew by every read
@@ -89,7 +89,7 @@ struct ColorRecordDO {
   Uint16 blue;
   Uint16 name[kColorRecordNameUnits + 1];  // UniString: count unit, then 63 units
   Sint16 mIndex;  // material index of the legacy entry (set by the two upgrades; no reader uses it)
-  Uint8 visible;  // written; not used by the reader of Part 2.103
+  Uint8 visible;  // written; the colour table does not read it
   Uint8 zero;     // 0 (set by the two upgrades)
 };
 static_assert(sizeof(ColorRecordDO) == 138);

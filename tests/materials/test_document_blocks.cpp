@@ -1,5 +1,5 @@
-// Part 2.102: the material table's document blocks 'SO4D', 'SHAC', 'SHAD'.
-// Fixtures are built byte by byte at the Part's offsets (not through the
+// The material table's document blocks 'SO4D', 'SHAC', 'SHAD'.
+// Fixtures are built byte by byte at the stored offsets (not through the
 // structs), so that the layouts are checked along with the behaviour.
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ void PutUniBE(Bytes& b, size_t at, const std::u16string& s) {
 }
 std::u16string UniOf(const Uint16* u) { return std::u16string(u + 1, u + 1 + u[0]); }
 
-// The Part's offsets.
+// The stored offsets.
 constexpr size_t kSO4DSize = 18432;
 constexpr size_t kVersion = 0, kLegacy = 4, kNumMatiere = 17924, kShaderInfo = 17926, kSkip = 17928,
                  kPIO = 17929, kIgnored = 17930, kWritten = 17932, kTabColorSize = 17936;
