@@ -1,5 +1,5 @@
 // Any bytes as the drawing header's 'SO4D', 'SHAD' and 'SHAC' objects, given
-// to the block readers and, when the colour table is built, to its load.
+// to the block readers and to the colour table's load.
 // No crash, no read or write past a buffer (the sanitizers
 // watch), and these hold for every input:
 //   - the block's mode is 0 to 6, its ignored key -1 or the None class's ID,
@@ -22,10 +22,8 @@
 #include "fuzz/document_blocks_inputs.h"
 #include "host/Host.h"
 #include "materials/DocumentBlocks.h"
-#include "sdk/PluginGlobals.h"
-#if SLV_FUZZ_TSCOLOR
 #include "materials/TSColor.h"
-#endif
+#include "sdk/PluginGlobals.h"
 
 namespace {
 
@@ -123,7 +121,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // What a read wrote (an upgrade) is whole.
   if (wrote && first->NumMatiere > 0) Check(r == 0);
 
-#if SLV_FUZZ_TSCOLOR
   if (flags & 8) {
     std::memset(second.get(), 0xAB, sizeof(DataTabShader));
     TSColor table(false);
@@ -142,7 +139,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(ReadDataTabShader(back.get()) == 0);
     if (back->NumMatiere > 0) Check(ReadRecords(back.get(), records) == 0);
   }
-#endif
 
   gCBP = nullptr;
   gSDK = nullptr;
