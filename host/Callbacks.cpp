@@ -6,11 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/Host.h"
+#include "host/CallbackDecls.h"
 #include "host/MainService.h"
 
 namespace host {
 namespace {
+
+}  // namespace
+
+namespace cb {
 
 Document& Doc(CallBackPtr cbp) { return Host::From(cbp).document(); }
 
@@ -19,10 +23,6 @@ Host& Count(CallBackPtr cbp) {
   h.CountCall();
   return h;
 }
-
-}  // namespace
-
-namespace cb {
 
 Boolean GetInterfaceRegistry(CallBackPtr cbp, Sint32 moduleVersion) {
   Count(cbp).SetLastModuleVersion(moduleVersion);
@@ -33,10 +33,16 @@ VCOMError VWQueryInterface(CallBackPtr cbp, const VWIID* iid, IVWUnknown** outIn
   Host& h = Count(cbp);
   if (!iid || !outInterface) return kVCOMError_Failed;
   *outInterface = nullptr;
-  if (*iid != IID_ISDK) return kVCOMError_NoInterface;
-  ISDK* service = h.mainService();
-  service->AddRef();
-  *outInterface = service;
+  if (*iid == IID_ISDK) {
+    ISDK* service = h.mainService();
+    service->AddRef();
+    *outInterface = service;
+    return kVCOMError_NoError;
+  }
+  IVWUnknown* made = h.CreateInterface(*iid);
+  if (!made) return kVCOMError_NoInterface;
+  made->AddRef();
+  *outInterface = made;
   return kVCOMError_NoError;
 }
 
@@ -391,6 +397,10 @@ Host::Host() : fDocument(std::make_unique<Document>()), fMainService(MakeMainSer
   fCallBack.hostVersion = 1;
   fCallBack.hostData = this;
   fCallBack.lookup = &Lookup;
+  const char* folders = std::getenv("SLV_HOST_FOLDERS");
+  fFolderRoot = folders && *folders ? std::filesystem::path(folders)
+                                    : std::filesystem::temp_directory_path() / "solvane-host";
+  RegisterStandardInterfaces(*this);
 }
 
 Host::~Host() {
@@ -402,6 +412,21 @@ void Host::SetDocument(std::unique_ptr<Document> document) {
 }
 
 ISDK* Host::mainService() { return fMainService.get(); }
+
+void Host::RegisterInterface(const VWIID& iid, InterfaceFactory factory) {
+  for (auto& entry : fInterfaces)
+    if (entry.first == iid) {
+      entry.second = std::move(factory);
+      return;
+    }
+  fInterfaces.emplace_back(iid, std::move(factory));
+}
+
+IVWUnknown* Host::CreateInterface(const VWIID& iid) {
+  for (auto& entry : fInterfaces)
+    if (entry.first == iid) return entry.second(*this);
+  return nullptr;
+}
 
 void Host::RecordAlert(const std::string& text) {
   fAlerts.push_back(text);

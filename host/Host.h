@@ -3,6 +3,7 @@
 // plug-ins call, and what the user would have seen (alerts).
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +23,10 @@ struct InterfaceRegistration {
   VWIID category;
   void* moduleInfo;
 };
+
+class Host;
+// Registers the component interfaces every host has (files, folders, ...).
+void RegisterStandardInterfaces(Host& host);
 
 class Host {
  public:
@@ -71,6 +76,17 @@ class Host {
   std::vector<std::string>& undoLog() { return fUndoLog; }
   std::vector<Sint16>& requestLog() { return fRequestLog; }
 
+  // Component interfaces a plug-in may ask for by identifier: each query
+  // makes a new object (reference count 0; the query adds the caller's).
+  using InterfaceFactory = std::function<IVWUnknown*(Host&)>;
+  void RegisterInterface(const VWIID& iid, InterfaceFactory factory);
+  IVWUnknown* CreateInterface(const VWIID& iid);
+
+  // Where the host's folders (by folder kind) lie: $SLV_HOST_FOLDERS, else
+  // the system's temporary folder; tests point it at their own.
+  const std::filesystem::path& folderRoot() const { return fFolderRoot; }
+  void SetFolderRoot(const std::filesystem::path& root) { fFolderRoot = root; }
+
   static Host& From(const CallBackBlock* cbp) { return *static_cast<Host*>(cbp->hostData); }
 
  private:
@@ -88,6 +104,8 @@ class Host {
   std::vector<std::string> fUndoLog;
   std::vector<Sint16> fRequestLog;
   std::vector<ResourceRequest> fResourceRequests;
+  std::vector<std::pair<VWIID, InterfaceFactory>> fInterfaces;
+  std::filesystem::path fFolderRoot;
 };
 
 }  // namespace host

@@ -1,26 +1,10 @@
 #include "host/MainService.h"
 
+#include "host/Filing.h"
 #include "host/Host.h"
 
 namespace host {
 namespace {
-
-class FileIdentifier : public VCOMImpl<IFileIdentifier> {
- public:
-  explicit FileIdentifier(std::string path) : fPath(std::move(path)) {}
-  VCOMError GetFileFullPath(TXString& path) override {
-    path = TXString(fPath);
-    return kVCOMError_NoError;
-  }
-  VCOMError GetFileName(TXString& name) override {
-    size_t slash = fPath.rfind('/');
-    name = TXString(slash == std::string::npos ? fPath : fPath.substr(slash + 1));
-    return kVCOMError_NoError;
-  }
-
- private:
-  std::string fPath;
-};
 
 class MainService : public ISDK {
  public:
@@ -67,7 +51,8 @@ class MainService : public ISDK {
   bool GetActiveDocumentFile(IFileIdentifier** outFile) override {
     fHost.CountCall();
     if (!outFile || Doc().filePath().empty()) return false;
-    auto* file = new FileIdentifier(Doc().filePath());
+    IFileIdentifier* file = NewFileIdentifier(fHost);
+    file->SetFullPath(TXString(Doc().filePath()));
     file->AddRef();
     *outFile = file;
     return true;

@@ -46,17 +46,6 @@ struct VSFunctionArgs {
 
 class IEventSink : public IVWUnknown {};
 
-// {4C6E1B52-9F0A-4D3B-8E27-61A5C0D9F311}: a file or folder of the file system.
-constexpr VWIID IID_FileIdentifier = {0x4C6E1B52, 0x9F0A, 0x4D3B, {0x8E, 0x27, 0x61, 0xA5, 0xC0, 0xD9, 0xF3, 0x11}};
-
-class IFileIdentifier : public IVWUnknown {
- public:
-  // Full path, UTF-8.
-  virtual VCOMError GetFileFullPath(TXString& path) = 0;
-  // Last path component, extension included.
-  virtual VCOMError GetFileName(TXString& name) = 0;
-};
-
 class IVSFunctionsEventSink : public IEventSink {
  public:
   // Runs routine `routineIndex` (a row of the library's table).

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "sdk/Extensions.h"
+#include "sdk/Filing.h"
 #include "sdk/HostTypes.h"
 #include "sdk/TXString.h"
 #include "sdk/VCOM.h"
@@ -26,8 +27,8 @@ class ISDK : public IVWUnknown {
   virtual MCObjectHandle GetParentOfType(MCObjectHandle h, Sint16 type) = 0;
   // The host's unique ID of an object; 0 for one without (unnamed objects).
   virtual Sint32 GetObjectUniqueID(MCObjectHandle h) = 0;
-  // The active document's file, with a reference for the caller; false when
-  // the document has never been saved.
+  // The active document's file, with a reference for the caller (a new
+  // identifier); false, and *outFile untouched, when the document has no file.
   virtual bool GetActiveDocumentFile(IFileIdentifier** outFile) = 0;
   virtual bool GetRealSetting(Sint16 setting, double& value) = 0;
 

@@ -1,0 +1,117 @@
+#include "host/Filing.h"
+
+#include "host/Host.h"
+
+namespace fs = std::filesystem;
+
+namespace host {
+namespace {
+
+// A relative path that stays inside its folder.
+bool Contained(const fs::path& relative) {
+  if (relative.empty() || relative.is_absolute()) return false;
+  for (const fs::path& part : relative)
+    if (part == "..") return false;
+  return true;
+}
+
+class FileIdentifier : public VCOMImpl<IFileIdentifier> {
+ public:
+  explicit FileIdentifier(Host& host) : fHost(host) {}
+
+  VCOMError Set(Sint16 folderKind, bool userFolder, const TXString& relativePath) override {
+    auto folder = HostFolder(fHost, folderKind, userFolder);
+    fs::path relative(relativePath.ToUTF8());
+    if (!folder || !Contained(relative)) return kVCOMError_Failed;
+    fPath = *folder / relative;
+    return kVCOMError_NoError;
+  }
+  VCOMError SetFullPath(const TXString& path) override {
+    fPath = fs::path(path.ToUTF8());
+    return fPath.empty() ? kVCOMError_Failed : kVCOMError_NoError;
+  }
+  VCOMError GetFileFullPath(TXString& path) override { return Give(fPath.string(), path); }
+  VCOMError GetFileName(TXString& name) override { return Give(fPath.filename().string(), name); }
+  VCOMError GetFileNameWithoutExtension(TXString& name) override { return Give(fPath.stem().string(), name); }
+  VCOMError SetFileExtension(const TXString& extension) override {
+    if (fPath.empty()) return kVCOMError_NotInitialized;
+    fPath.replace_extension(extension.ToUTF8());
+    return kVCOMError_NoError;
+  }
+  VCOMError GetFolder(IFolderIdentifier** outFolder) override {
+    if (fPath.empty() || !outFolder) return kVCOMError_NotInitialized;
+    IFolderIdentifier* folder = NewFolderIdentifier(fHost);
+    folder->SetFullPath(TXString(fPath.parent_path().string()));
+    folder->AddRef();
+    *outFolder = folder;
+    return kVCOMError_NoError;
+  }
+  VCOMError ExistsOnDisk(bool& exists) override {
+    std::error_code ec;
+    exists = !fPath.empty() && fs::is_regular_file(fPath, ec);
+    return fPath.empty() ? kVCOMError_NotInitialized : kVCOMError_NoError;
+  }
+
+ private:
+  VCOMError Give(const std::string& text, TXString& out) const {
+    if (fPath.empty()) return kVCOMError_NotInitialized;
+    out = TXString(text);
+    return kVCOMError_NoError;
+  }
+  Host& fHost;
+  fs::path fPath;
+};
+
+class FolderIdentifier : public VCOMImpl<IFolderIdentifier> {
+ public:
+  explicit FolderIdentifier(Host& host) : fHost(host) {}
+
+  VCOMError Set(Sint16 folderKind, bool userFolder, const TXString& subFolder) override {
+    auto folder = HostFolder(fHost, folderKind, userFolder);
+    fs::path sub(subFolder.ToUTF8());
+    if (!folder || (!sub.empty() && !Contained(sub))) return kVCOMError_Failed;
+    fPath = sub.empty() ? *folder : *folder / sub;
+    return kVCOMError_NoError;
+  }
+  VCOMError SetFullPath(const TXString& path) override {
+    fPath = fs::path(path.ToUTF8());
+    return fPath.empty() ? kVCOMError_Failed : kVCOMError_NoError;
+  }
+  VCOMError GetFullPath(TXString& path) override {
+    if (fPath.empty()) return kVCOMError_NotInitialized;
+    path = TXString(fPath.string());
+    return kVCOMError_NoError;
+  }
+  VCOMError ExistsOnDisk(bool& exists) override {
+    std::error_code ec;
+    exists = !fPath.empty() && fs::is_directory(fPath, ec);
+    return fPath.empty() ? kVCOMError_NotInitialized : kVCOMError_NoError;
+  }
+  VCOMError CreateOnDisk() override {
+    std::error_code ec;
+    if (fPath.empty()) return kVCOMError_NotInitialized;
+    fs::create_directories(fPath, ec);
+    return fs::is_directory(fPath, ec) ? kVCOMError_NoError : kVCOMError_Failed;
+  }
+
+ private:
+  Host& fHost;
+  fs::path fPath;
+};
+
+}  // namespace
+
+IFileIdentifier* NewFileIdentifier(Host& host) { return new FileIdentifier(host); }
+IFolderIdentifier* NewFolderIdentifier(Host& host) { return new FolderIdentifier(host); }
+
+std::optional<fs::path> HostFolder(const Host& host, Sint16 folderKind, bool userFolder) {
+  if (folderKind < 0) return std::nullopt;
+  return host.folderRoot() / (userFolder ? "user" : "application") / std::to_string(folderKind);
+}
+
+void RegisterStandardInterfaces(Host& host) {
+  host.RegisterInterface(IID_FileIdentifier, [](Host& h) -> IVWUnknown* { return NewFileIdentifier(h); });
+  host.RegisterInterface(IID_FolderIdentifier, [](Host& h) -> IVWUnknown* { return NewFolderIdentifier(h); });
+}
+
+}  // namespace host
