@@ -73,6 +73,9 @@ struct HostObject {
   bool closed = false;
   HostObject* definition = nullptr;  // symbols: their definition
   Sint16 symbolDefinitionType = 0;   // symbol definitions: the host's dimensionality answer
+  // The name of the object's parametric record format (plug-in objects), or
+  // empty. Stands in for the records and formats the host does not model yet.
+  std::string parametricFormat;
 
   MCObjectHandle handle() { return &master; }
   // The plug-in's part of a data object.

@@ -271,7 +271,7 @@ class Reader {
       const Json& item = list[i];
       Object(item, at, {"type", "name", "class", "visibility", "selected", "colors", "byClass", "fillPattern",
                         "penPattern", "lineWeight", "textures", "variables", "vertices", "closed", "definition",
-                        "symbolDefinitionType", "data", "children"});
+                        "symbolDefinitionType", "parametricFormat", "data", "children"});
       int type = int(Int(Member(item, at, "type"), at + "/type", 2, std::numeric_limits<Sint16>::max()));
       std::string name = item.contains("name") ? String(item["name"], at + "/name") : "";
       HostObject* o = fDoc.NewObject(Sint16(type), name, parent);
@@ -314,6 +314,8 @@ class Reader {
         fPendingDefinitions.push_back({o, String(item["definition"], at + "/definition"), at + "/definition"});
       if (item.contains("symbolDefinitionType"))
         o->symbolDefinitionType = Sint16(Int(item["symbolDefinitionType"], at + "/symbolDefinitionType", 0, 3));
+      if (item.contains("parametricFormat"))
+        o->parametricFormat = String(item["parametricFormat"], at + "/parametricFormat");
       if (item.contains("data")) ReadData(item["data"], at + "/data", o);
       if (item.contains("children")) ReadObjects(item["children"], at + "/children", o, depth + 1);
     }
@@ -428,6 +430,7 @@ Json ObjectList(const Document& doc, const std::vector<HostObject*>& objects) {
     if (o->closed) j["closed"] = true;
     if (o->definition) j["definition"] = o->definition->name;
     if (o->symbolDefinitionType) j["symbolDefinitionType"] = o->symbolDefinitionType;
+    if (!o->parametricFormat.empty()) j["parametricFormat"] = o->parametricFormat;
     if (!o->auxList.empty()) j["data"] = DataList(*o);
     if (!o->children.empty()) j["children"] = ObjectList(doc, o->children);
     list.push_back(std::move(j));

@@ -71,6 +71,8 @@ TEST(DrawingFile, RoundTripKeepsResourcesAttributesAndGeometry) {
   poly->variables[5] = TVariableBlock(WorldPt3(1, 2, 3));
   poly->variables[6] = TVariableBlock(Sint16(-4));
   poly->variables[7] = TVariableBlock(TXString("t"));
+  host::HostObject* viewport = doc.NewObject(host::kPluginObjectType, "", layer);
+  viewport->parametricFormat = "NNA_DesignLayerViewport";
   doc.SetActiveLayer(layer);
 
   std::string text = host::FormatDrawing(doc);
@@ -86,6 +88,7 @@ TEST(DrawingFile, RoundTripKeepsResourcesAttributesAndGeometry) {
   EXPECT_EQ(back->FindTexture(p->textures.at(3))->name, "Brick");
   EXPECT_EQ(p->variables.at(5).GetWorldPt3(), WorldPt3(1, 2, 3));
   EXPECT_EQ(back->topLevel()[0]->children.at(0)->definition, back->topLevel()[1]);
+  EXPECT_EQ(back->topLevel()[0]->children.at(2)->parametricFormat, "NNA_DesignLayerViewport");
 }
 
 TEST(DrawingFile, SaveAndLoadThroughAFile) {
@@ -140,6 +143,9 @@ TEST(DrawingFile, MalformedFilesNameFilePlaceAndProblem) {
       {"missing definition",
        R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 15, "definition": "Gone"}]})",
        "/objects/0/definition: no symbol definition named \"Gone\""},
+      {"parametric format not a text",
+       R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 86, "parametricFormat": 5}]})",
+       "/objects/0/parametricFormat: expected a text"},
       {"short vertex",
        R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 25, "vertices": [[1, 2]]}]})",
        "/objects/0/vertices/0: expected a list of 3 numbers"},

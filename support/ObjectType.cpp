@@ -1,0 +1,10 @@
+#include "support/ObjectType.h"
+
+#include "sdk/PluginGlobals.h"
+
+Sint16 DV_GetObjectType(MCObjectHandle h, TXString& formatName) {
+  formatName.Clear();
+  Sint16 type = gSDK ? gSDK->GetObjectTypeN(h) : 0;
+  if (type == kParametricObjectType && !GS_GetParametricFormatName(gCBP, h, formatName)) formatName.Clear();
+  return type;
+}

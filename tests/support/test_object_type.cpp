@@ -1,0 +1,62 @@
+// Object types and parametric format names against the in-process host.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/ObjectType.h"
+#include "tests/fixtures/TestHost.h"
+
+namespace {
+
+using host::HostObject;
+using testing_support::TestHost;
+
+class ObjectTypeTest : public ::testing::Test {
+ protected:
+  HostObject* NewObject(Sint16 type, const std::string& parametricFormat) {
+    HostObject* o = host.doc().NewObject(type, "", layer);
+    o->parametricFormat = parametricFormat;
+    return o;
+  }
+  TestHost host;
+  HostObject* layer = host.doc().NewObject(host::kLayerType, "Layer-1", nullptr);
+};
+
+TEST_F(ObjectTypeTest, TypeAsTheHostGivesItAndFormatNameOnlyForPlugInObjects) {
+  struct Case {
+    const char* name;
+    Sint16 type;
+    const char* parametricFormat;  // what the host holds for the object
+    const char* expectedName;
+  };
+  const Case cases[] = {
+      {"design-layer viewport", 86, "NNA_DesignLayerViewport", "NNA_DesignLayerViewport"},
+      {"plug-in object of another format", 86, "Door", "Door"},
+      {"plug-in object without a parametric format", 86, "", ""},
+      {"wall carrying a record", 68, "Wall Data", ""},
+      {"group carrying a record", 11, "Group Data", ""},
+      {"2D object", 3, "", ""},
+  };
+  for (const Case& c : cases) {
+    HostObject* o = NewObject(c.type, c.parametricFormat);
+    TXString name("stale text");
+    Sint16 type = DV_GetObjectType(o->handle(), name);
+    EXPECT_EQ(type, c.type) << c.name;
+    EXPECT_EQ(name.ToUTF8(), c.expectedName) << c.name << ": type " << c.type << ", host format \""
+                                             << c.parametricFormat << "\"";
+  }
+}
+
+TEST_F(ObjectTypeTest, NoObjectGivesZeroAndAnEmptyName) {
+  HostObject* gone = NewObject(86, "NNA_DesignLayerViewport");
+  MCObjectHandle goneHandle = gone->handle();
+  ASSERT_TRUE(host.doc().DeleteObject(gone));
+
+  for (MCObjectHandle h : {MCObjectHandle(nullptr), goneHandle}) {
+    TXString name("stale text");
+    EXPECT_EQ(DV_GetObjectType(h, name), 0);
+    EXPECT_TRUE(name.IsEmpty()) << name.ToUTF8();
+  }
+}
+
+}  // namespace
