@@ -23,7 +23,25 @@ constexpr Sint16 kGroupType = 11;
 constexpr Sint16 kSymbolType = 15;
 constexpr Sint16 kSymbolDefType = 16;
 constexpr Sint16 kPoly3DType = 25;
+constexpr Sint16 kLayerLinkType = 29;
 constexpr Sint16 kLayerType = 31;
+constexpr Sint16 kLightType = 81;
+
+// Layer projections.
+constexpr Sint16 kProjectionPlan = 0;
+
+// A polygon of an object's 3D form.
+struct HostPolygon {
+  std::vector<WorldPt3> vertices;
+  bool closed = true;
+};
+
+// What the drawing is shown in.
+struct HostView {
+  WorldRect pageBounds{500, -500, -500, 500};
+  WorldPt center;
+  TransformMatrix matrix;
+};
 constexpr Sint16 kPluginObjectType = 86;
 
 struct HostClass {
@@ -71,7 +89,12 @@ struct HostObject {
   std::map<Sint16, TVariableBlock> variables;
   std::vector<WorldPt3> vertices;  // polygons
   bool closed = false;
-  HostObject* definition = nullptr;  // symbols: their definition
+  HostObject* definition = nullptr;  // symbols: their definition; layer links: the layer
+  TransformMatrix matrix;            // symbols, layer links: placement; viewports: the model matrix
+  bool hasModelMatrix = false;       // viewports
+  std::vector<HostPolygon> mesh;     // the 3D form of solids, walls, roofs and the like
+  Sint16 projection = kProjectionPlan;  // layers
+  double layerScale = 1;                // layers
   Sint16 symbolDefinitionType = 0;   // symbol definitions: the host's dimensionality answer
   // The name of the object's parametric record format (plug-in objects), or
   // empty. Stands in for the records and formats the host does not model yet.
@@ -144,6 +167,11 @@ class Document {
   // Removes a drawing object with its members and data objects.
   bool DeleteObject(HostObject* object);
 
+  HostView& view() { return fView; }
+  const HostView& view() const { return fView; }
+  // Whether the host lets an export start.
+  bool exportPossible = true;
+
   // The path of the file the document was loaded from or saved to.
   const std::string& filePath() const { return fFilePath; }
   void SetFilePath(const std::string& path) { fFilePath = path; }
@@ -173,6 +201,7 @@ class Document {
   HostObject* fActiveLayer = nullptr;
   Sint32 fNextUniqueId = 1;
   std::string fFilePath;
+  HostView fView;
 };
 
 std::string TagToString(OSType tag);

@@ -31,7 +31,7 @@ class Reader {
 
   void ReadRoot(const Json& root) {
     Object(root, "", {"format", "version", "header", "palette", "units", "classes", "textures", "programVariables",
-                      "realSettings", "activeLayer", "objects"});
+                      "realSettings", "activeLayer", "view", "exportPossible", "objects"});
     if (!root.contains("format") || root["format"] != kFormatName)
       Fail("/format", std::string("expected \"") + kFormatName + "\"; this is not a drawing file");
     int version = Int(Member(root, "", "version"), "/version", 1, std::numeric_limits<int>::max());
@@ -63,6 +63,8 @@ class Reader {
         fDoc.realSettings()[Selector(it.key(), at)] = Real(it.value(), at);
       }
     }
+    if (root.contains("view")) ReadView(root["view"], "/view");
+    if (root.contains("exportPossible")) fDoc.exportPossible = Bool(root["exportPossible"], "/exportPossible");
     if (root.contains("objects")) ReadObjects(root["objects"], "/objects", nullptr, 0);
     ResolveDefinitions();
     if (root.contains("activeLayer")) {
@@ -271,7 +273,8 @@ class Reader {
       const Json& item = list[i];
       Object(item, at, {"type", "name", "class", "visibility", "selected", "colors", "byClass", "fillPattern",
                         "penPattern", "lineWeight", "textures", "variables", "vertices", "closed", "definition",
-                        "symbolDefinitionType", "parametricFormat", "data", "children"});
+                        "symbolDefinitionType", "parametricFormat", "matrix", "modelMatrix", "mesh",
+                        "projection", "layerScale", "data", "children"});
       int type = int(Int(Member(item, at, "type"), at + "/type", 2, std::numeric_limits<Sint16>::max()));
       std::string name = item.contains("name") ? String(item["name"], at + "/name") : "";
       HostObject* o = fDoc.NewObject(Sint16(type), name, parent);
@@ -301,19 +304,20 @@ class Reader {
           o->variables[Selector(it.key(), varAt)] = Variable(it.value(), varAt);
         }
       }
-      if (item.contains("vertices")) {
-        const Json& vertices = item["vertices"];
-        if (!vertices.is_array() || vertices.size() > 32767) Fail(at + "/vertices", "expected a list of [x, y, z]");
-        for (size_t k = 0; k < vertices.size(); ++k) {
-          auto n = Numbers(vertices[k], at + "/vertices/" + std::to_string(k), 3);
-          o->vertices.emplace_back(n[0], n[1], n[2]);
-        }
-      }
+      if (item.contains("vertices")) o->vertices = Vertices(item["vertices"], at + "/vertices");
       if (item.contains("closed")) o->closed = Bool(item["closed"], at + "/closed");
       if (item.contains("definition"))
         fPendingDefinitions.push_back({o, String(item["definition"], at + "/definition"), at + "/definition"});
       if (item.contains("symbolDefinitionType"))
         o->symbolDefinitionType = Sint16(Int(item["symbolDefinitionType"], at + "/symbolDefinitionType", 0, 3));
+      if (item.contains("matrix")) o->matrix = Matrix(item["matrix"], at + "/matrix");
+      if (item.contains("modelMatrix")) {
+        o->matrix = Matrix(item["modelMatrix"], at + "/modelMatrix");
+        o->hasModelMatrix = true;
+      }
+      if (item.contains("mesh")) ReadMesh(item["mesh"], at + "/mesh", o);
+      if (item.contains("projection")) o->projection = Sint16(Int(item["projection"], at + "/projection", 0, 32767));
+      if (item.contains("layerScale")) o->layerScale = Real(item["layerScale"], at + "/layerScale");
       if (item.contains("parametricFormat"))
         o->parametricFormat = String(item["parametricFormat"], at + "/parametricFormat");
       if (item.contains("data")) ReadData(item["data"], at + "/data", o);
@@ -321,13 +325,72 @@ class Reader {
     }
   }
 
+  // {"rows": [[3 numbers] x 3], "offset": [x, y, z]}; both optional.
+  TransformMatrix Matrix(const Json& j, const std::string& place) const {
+    Object(j, place, {"rows", "offset"});
+    TransformMatrix m;
+    if (j.contains("rows")) {
+      const Json& rows = j["rows"];
+      if (!rows.is_array() || rows.size() != 3) Fail(place + "/rows", "expected three rows of three numbers");
+      for (size_t r = 0; r < 3; ++r) {
+        auto v = Numbers(rows[r], place + "/rows/" + std::to_string(r), 3);
+        for (size_t c = 0; c < 3; ++c) m.mat[r][c] = v[c];
+      }
+    }
+    if (j.contains("offset")) {
+      auto v = Numbers(j["offset"], place + "/offset", 3);
+      m.offset = WorldPt3(v[0], v[1], v[2]);
+    }
+    return m;
+  }
+
+  std::vector<WorldPt3> Vertices(const Json& list, const std::string& place) const {
+    if (!list.is_array() || list.size() > 32767) Fail(place, "expected a list of [x, y, z]");
+    std::vector<WorldPt3> out;
+    for (size_t k = 0; k < list.size(); ++k) {
+      auto n = Numbers(list[k], place + "/" + std::to_string(k), 3);
+      out.emplace_back(n[0], n[1], n[2]);
+    }
+    return out;
+  }
+
+  void ReadMesh(const Json& list, const std::string& place, HostObject* o) const {
+    if (!list.is_array()) Fail(place, "expected a list of polygons");
+    for (size_t i = 0; i < list.size(); ++i) {
+      std::string at = place + "/" + std::to_string(i);
+      Object(list[i], at, {"vertices", "closed"});
+      HostPolygon p;
+      p.vertices = Vertices(Member(list[i], at, "vertices"), at + "/vertices");
+      if (list[i].contains("closed")) p.closed = Bool(list[i]["closed"], at + "/closed");
+      o->mesh.push_back(std::move(p));
+    }
+  }
+
+  void ReadView(const Json& j, const std::string& place) {
+    Object(j, place, {"pageBounds", "center", "matrix"});
+    HostView& v = fDoc.view();
+    if (j.contains("pageBounds")) {
+      auto b = Numbers(j["pageBounds"], place + "/pageBounds", 4);
+      v.pageBounds = {b[0], b[1], b[2], b[3]};
+    }
+    if (j.contains("center")) {
+      auto c = Numbers(j["center"], place + "/center", 2);
+      v.center = WorldPt(c[0], c[1]);
+    }
+    if (j.contains("matrix")) v.matrix = Matrix(j["matrix"], place + "/matrix");
+  }
+
   // Symbols name their definitions, which may come later in the file.
   void ResolveDefinitions() {
     for (const Pending& p : fPendingDefinitions) {
       HostObject* def = nullptr;
+      // A layer link names a layer; a symbol its definition.
+      Sint16 wanted = p.object->type == kLayerLinkType ? kLayerType : kSymbolDefType;
       for (HostObject* o : fDoc.topLevel())
-        if (o->type == kSymbolDefType && o->name == p.name) def = o;
-      if (!def) Fail(p.place, "no symbol definition named \"" + p.name + "\"");
+        if (o->type == wanted && o->name == p.name) def = o;
+      if (!def)
+        Fail(p.place, std::string("no ") + (wanted == kLayerType ? "layer" : "symbol definition") + " named \"" +
+                          p.name + "\"");
       p.object->definition = def;
     }
   }
@@ -395,6 +458,18 @@ Json VariablesJson(const std::map<Sint16, TVariableBlock>& vars) {
   return j;
 }
 
+Json MatrixJson(const TransformMatrix& m) {
+  Json rows = Json::array();
+  for (const auto& row : m.mat) rows.push_back({row[0], row[1], row[2]});
+  return {{"rows", rows}, {"offset", {m.offset.x, m.offset.y, m.offset.z}}};
+}
+
+Json VerticesJson(const std::vector<WorldPt3>& vertices) {
+  Json v = Json::array();
+  for (const WorldPt3& p : vertices) v.push_back({p.x, p.y, p.z});
+  return v;
+}
+
 Json ObjectList(const Document& doc, const std::vector<HostObject*>& objects) {
   Json list = Json::array();
   for (const HostObject* o : objects) {
@@ -422,15 +497,24 @@ Json ObjectList(const Document& doc, const std::vector<HostObject*>& objects) {
     if (!textures.empty()) j["textures"] = textures;
     Json vars = VariablesJson(o->variables);
     if (!vars.empty()) j["variables"] = vars;
-    if (!o->vertices.empty()) {
-      Json v = Json::array();
-      for (const WorldPt3& p : o->vertices) v.push_back({p.x, p.y, p.z});
-      j["vertices"] = v;
-    }
+    if (!o->vertices.empty()) j["vertices"] = VerticesJson(o->vertices);
     if (o->closed) j["closed"] = true;
     if (o->definition) j["definition"] = o->definition->name;
     if (o->symbolDefinitionType) j["symbolDefinitionType"] = o->symbolDefinitionType;
     if (!o->parametricFormat.empty()) j["parametricFormat"] = o->parametricFormat;
+    if (o->hasModelMatrix) j["modelMatrix"] = MatrixJson(o->matrix);
+    else if (o->matrix != TransformMatrix()) j["matrix"] = MatrixJson(o->matrix);
+    if (!o->mesh.empty()) {
+      Json mesh = Json::array();
+      for (const HostPolygon& p : o->mesh) {
+        Json pj = {{"vertices", VerticesJson(p.vertices)}};
+        if (!p.closed) pj["closed"] = false;
+        mesh.push_back(pj);
+      }
+      j["mesh"] = mesh;
+    }
+    if (o->projection != defaults.projection) j["projection"] = o->projection;
+    if (o->layerScale != defaults.layerScale) j["layerScale"] = o->layerScale;
     if (!o->auxList.empty()) j["data"] = DataList(*o);
     if (!o->children.empty()) j["children"] = ObjectList(doc, o->children);
     list.push_back(std::move(j));
@@ -504,6 +588,19 @@ std::string FormatDrawing(const Document& document) {
     for (const auto& [key, value] : doc.realSettings()) settings[std::to_string(key)] = value;
     root["realSettings"] = settings;
   }
+  const HostView& view = doc.view();
+  HostView defaultView;
+  if (view.pageBounds.top != defaultView.pageBounds.top || view.pageBounds.left != defaultView.pageBounds.left ||
+      view.pageBounds.bottom != defaultView.pageBounds.bottom ||
+      view.pageBounds.right != defaultView.pageBounds.right || view.center != defaultView.center ||
+      view.matrix != defaultView.matrix)
+    root["view"] = {{"pageBounds", {view.pageBounds.top, view.pageBounds.left, view.pageBounds.bottom,
+                                    view.pageBounds.right}},
+                    {"center", {view.center.x, view.center.y}},
+                    {"matrix", MatrixJson(view.matrix)}};
+  if (!doc.exportPossible) root["exportPossible"] = false;
+  if (HostObject* active = doc.activeLayer(); active && !doc.topLevel().empty() && active != doc.topLevel()[0])
+    root["activeLayer"] = active->name;
   root["objects"] = ObjectList(doc, doc.topLevel());
   return root.dump(2) + "\n";
 }

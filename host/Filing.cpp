@@ -109,7 +109,10 @@ std::optional<fs::path> HostFolder(const Host& host, Sint16 folderKind, bool use
   return host.folderRoot() / (userFolder ? "user" : "application") / std::to_string(folderKind);
 }
 
+void RegisterDialogInterfaces(Host& host);
+
 void RegisterStandardInterfaces(Host& host) {
+  RegisterDialogInterfaces(host);
   host.RegisterInterface(IID_FileIdentifier, [](Host& h) -> IVWUnknown* { return NewFileIdentifier(h); });
   host.RegisterInterface(IID_FolderIdentifier, [](Host& h) -> IVWUnknown* { return NewFolderIdentifier(h); });
 }

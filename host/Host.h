@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -87,6 +88,36 @@ class Host {
   const std::filesystem::path& folderRoot() const { return fFolderRoot; }
   void SetFolderRoot(const std::filesystem::path& root) { fFolderRoot = root; }
 
+  // The answers the file chooser gives, oldest first; with none left a
+  // dialog is cancelled.
+  struct FileChoice {
+    bool cancel = false;
+    std::string path;
+  };
+  std::deque<FileChoice>& fileChoices() { return fFileChoices; }
+
+  // What the progress dialogs showed; `cancelAfterAdvances` >= 0 makes the
+  // user cancel at that advance. With `offerProgress` false the host has no
+  // progress dialog to give.
+  struct ProgressLog {
+    int dialogs = 0;
+    std::string title, message;
+    Uint32 steps = 0;
+    Uint32 advanced = 0;
+    int advances = 0;
+    bool open = false;
+  };
+  ProgressLog& progress() { return fProgress; }
+  int cancelAfterAdvances = -1;
+  bool offerProgress = true;
+  bool echoProgress = false;
+
+  // Screen invalidation, switched off by plug-ins around long work.
+  bool screenInvalidation = true;
+  int exportsEnded = 0;
+  // Converted groups and the objects they came from, as announced.
+  std::vector<std::pair<MCObjectHandle, MCObjectHandle>>& conversions() { return fConversions; }
+
   static Host& From(const CallBackBlock* cbp) { return *static_cast<Host*>(cbp->hostData); }
 
  private:
@@ -106,6 +137,9 @@ class Host {
   std::vector<ResourceRequest> fResourceRequests;
   std::vector<std::pair<VWIID, InterfaceFactory>> fInterfaces;
   std::filesystem::path fFolderRoot;
+  std::deque<FileChoice> fFileChoices;
+  ProgressLog fProgress;
+  std::vector<std::pair<MCObjectHandle, MCObjectHandle>> fConversions;
 };
 
 }  // namespace host

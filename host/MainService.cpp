@@ -66,6 +66,31 @@ class MainService : public ISDK {
     return true;
   }
 
+  bool IsExportPossible() override {
+    fHost.CountCall();
+    return Doc().exportPossible;
+  }
+  void ExportEnded() override {
+    fHost.CountCall();
+    ++fHost.exportsEnded;
+  }
+  bool GetLayerScale(MCObjectHandle h, double& scale) override {
+    HostObject* o = Object(h);
+    if (!o || o->type != kLayerType) return false;
+    scale = o->layerScale;
+    return true;
+  }
+  bool GetModelMatrix(MCObjectHandle h, TransformMatrix& matrix) override {
+    HostObject* o = Object(h);
+    if (!o || !o->hasModelMatrix) return false;
+    matrix = o->matrix;
+    return true;
+  }
+  void ConvertedPolygonsMadeFrom(MCObjectHandle converted, MCObjectHandle source) override {
+    fHost.CountCall();
+    fHost.conversions().emplace_back(converted, source);
+  }
+
   void SetUndoMethod(Sint16 undoKind) override {
     fHost.CountCall();
     fHost.undoLog().push_back("method " + std::to_string(undoKind));

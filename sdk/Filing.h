@@ -40,3 +40,20 @@ class IFolderIdentifier : public IVWUnknown {
   virtual VCOMError ExistsOnDisk(bool& exists) = 0;
   virtual VCOMError CreateOnDisk() = 0;
 };
+
+// {885F311B-3795-11DB-9C35-00508D5E9851}
+constexpr VWIID IID_FileChooser = {0x885F311B, 0x3795, 0x11DB, {0x9C, 0x35, 0x00, 0x50, 0x8D, 0x5E, 0x98, 0x51}};
+
+// The open and save dialogs.
+class IFileChooser : public IVWUnknown {
+ public:
+  virtual VCOMError SetDefaultFileName(const TXString& name) = 0;
+  // The extension the chosen files have, without the dot.
+  virtual VCOMError SetFileType(const TXString& extension) = 0;
+  virtual VCOMError SetDefaultFolder(IFolderIdentifier* folder) = 0;
+  // kVCOMError_NoError when the user chose; any other value when cancelled.
+  virtual VCOMError RunOpenDialog() = 0;
+  virtual VCOMError RunSaveDialog() = 0;
+  // Chosen file `index`, with a reference for the caller; an error when none.
+  virtual VCOMError GetSelectedFile(Sint32 index, IFileIdentifier** outFile) = 0;
+};

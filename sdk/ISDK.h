@@ -32,6 +32,18 @@ class ISDK : public IVWUnknown {
   virtual bool GetActiveDocumentFile(IFileIdentifier** outFile) = 0;
   virtual bool GetRealSetting(Sint16 setting, double& value) = 0;
 
+  // Export
+  // False when the host cannot export now.
+  virtual bool IsExportPossible() = 0;
+  // Once per export, at its end.
+  virtual void ExportEnded() = 0;
+  // A layer's scale (1 for full size); false for no layer.
+  virtual bool GetLayerScale(MCObjectHandle layer, double& scale) = 0;
+  // The matrix that places an object's model (a viewport's); false without one.
+  virtual bool GetModelMatrix(MCObjectHandle h, TransformMatrix& matrix) = 0;
+  // Tells the host which object a converted group of polygons came from.
+  virtual void ConvertedPolygonsMadeFrom(MCObjectHandle converted, MCObjectHandle source) = 0;
+
   // Undo
   virtual void SetUndoMethod(Sint16 undoKind) = 0;
   virtual void NameUndoEvent(const TXString& name) = 0;

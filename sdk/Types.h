@@ -76,4 +76,5 @@ struct TransformMatrix {
         if (mat[r][c] != o.mat[r][c]) return false;
     return offset == o.offset;
   }
+  bool operator!=(const TransformMatrix& o) const { return !(*this == o); }
 };

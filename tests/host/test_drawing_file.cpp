@@ -74,6 +74,19 @@ TEST(DrawingFile, RoundTripKeepsResourcesAttributesAndGeometry) {
   host::HostObject* viewport = doc.NewObject(host::kPluginObjectType, "", layer);
   viewport->parametricFormat = "NNA_DesignLayerViewport";
   doc.SetActiveLayer(layer);
+  layer->projection = 6;
+  layer->layerScale = 50;
+  host::HostObject* solid = doc.NewObject(24, "", layer);
+  solid->mesh = {{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, false}};
+  solid->matrix.offset = WorldPt3(1, 2, 3);
+  viewport->hasModelMatrix = true;
+  viewport->matrix.mat[0][0] = 2;
+  host::HostObject* link = doc.NewObject(29, "", layer);
+  host::HostObject* other = doc.NewObject(31, "Other", nullptr);
+  link->definition = other;
+  doc.view().center = WorldPt(3, 4);
+  doc.view().matrix.offset = WorldPt3(0, 0, 9);
+  doc.exportPossible = false;
 
   std::string text = host::FormatDrawing(doc);
   auto back = host::ParseDrawing(text, "memory");
@@ -88,6 +101,13 @@ TEST(DrawingFile, RoundTripKeepsResourcesAttributesAndGeometry) {
   EXPECT_EQ(back->FindTexture(p->textures.at(3))->name, "Brick");
   EXPECT_EQ(p->variables.at(5).GetWorldPt3(), WorldPt3(1, 2, 3));
   EXPECT_EQ(back->topLevel()[0]->children.at(0)->definition, back->topLevel()[1]);
+  EXPECT_EQ(back->topLevel()[0]->projection, 6);
+  EXPECT_TRUE(back->topLevel()[0]->children.at(2)->hasModelMatrix);
+  EXPECT_EQ(back->topLevel()[0]->children.at(3)->mesh.at(0).vertices.size(), 3u);
+  EXPECT_FALSE(back->topLevel()[0]->children.at(3)->mesh.at(0).closed);
+  EXPECT_EQ(back->topLevel()[0]->children.at(4)->definition, back->topLevel()[2]);
+  EXPECT_EQ(back->view().center, WorldPt(3, 4));
+  EXPECT_FALSE(back->exportPossible);
   EXPECT_EQ(back->topLevel()[0]->children.at(2)->parametricFormat, "NNA_DesignLayerViewport");
 }
 

@@ -1,6 +1,7 @@
 // The stand-in host as a plug-in sees it through the callback block.
 #include <gtest/gtest.h>
 
+#include "sdk/Progress.h"
 #include "tests/fixtures/TestHost.h"
 
 namespace {
@@ -135,6 +136,119 @@ TEST_F(HostCallbacks, UnknownHandlesAreHarmless) {
   EXPECT_EQ(gSDK->GetObjectTypeN(bogus), 0);
   GS_DeleteAuxObject(gCBP, bogus, bogus);
   GS_SetVisibility(gCBP, bogus, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HostCallbacks, VisibilityFollowsObjectClassAndLayer) {
+  host::HostObject* layer = doc().NewObject(31, "L", nullptr);
+  host::HostObject* group = doc().NewObject(11, "", layer);
+  host::HostObject* poly = doc().NewObject(25, "", group);
+  EXPECT_TRUE(GS_IsVisible(gCBP, poly->handle()));
+  InternalIndex hidden = doc().AddClass("Hidden", kVisibilityInvisible);
+  group->classId = hidden;
+  EXPECT_FALSE(GS_IsVisible(gCBP, poly->handle()));  // an enclosing group's class hides it
+  group->classId = doc().noneClassId();
+  layer->visibility = kVisibilityInvisible;
+  EXPECT_FALSE(GS_IsVisible(gCBP, poly->handle()));
+}
+
+TEST_F(HostCallbacks, ConversionGivesATemporaryGroupOfPolygons) {
+  host::HostObject* layer = doc().NewObject(31, "L", nullptr);
+  host::HostObject* solid = doc().NewObject(24, "", layer);
+  solid->mesh = {{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, true}, {{{0, 0, 1}, {1, 0, 1}, {1, 1, 1}}, true}};
+  solid->colors.fillFore = 5;
+  MCObjectHandle group = GS_ConvertTo3DPolygons(gCBP, solid->handle(), true);
+  ASSERT_NE(group, nullptr);
+  host::HostObject* g = doc().Resolve(group);
+  ASSERT_EQ(g->children.size(), 2u);
+  EXPECT_EQ(g->children[0]->type, 25);
+  EXPECT_EQ(g->children[0]->colors.fillFore, 5);  // the polygons carry the source's attributes
+  GS_DeleteObject(gCBP, group, false);
+  EXPECT_EQ(doc().Resolve(group), nullptr);
+  EXPECT_EQ(layer->children.size(), 1u);
+
+  host::HostObject* empty = doc().NewObject(24, "", layer);
+  EXPECT_EQ(GS_ConvertTo3DPolygons(gCBP, empty->handle(), true), nullptr);
+  EXPECT_EQ(layer->children.size(), 2u);
+}
+
+TEST_F(HostCallbacks, SymbolConvertsItsDefinitionPlacedByItsMatrix) {
+  host::HostObject* def = doc().NewObject(16, "Box", nullptr);
+  doc().NewPoly3D(def, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, true);
+  host::HostObject* layer = doc().NewObject(31, "L", nullptr);
+  host::HostObject* symbol = doc().NewObject(15, "", layer);
+  symbol->definition = def;
+  symbol->matrix.offset = WorldPt3(10, 0, 0);
+  host::HostObject* g = doc().Resolve(GS_ConvertTo3DPolygons(gCBP, symbol->handle(), true));
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(g->children.size(), 1u);
+  EXPECT_EQ(g->children[0]->vertices[1], WorldPt3(11, 0, 0));
+}
+
+TEST_F(HostCallbacks, LayersTheirProjectionAndTheDefaultLight) {
+  host::HostObject* a = doc().NewObject(31, "A", nullptr);
+  doc().NewObject(16, "Def", nullptr);
+  host::HostObject* b = doc().NewObject(31, "B", nullptr);
+  std::vector<MCObjectHandle> seen;
+  GS_ForEachLayer(gCBP, &Collect, &seen);
+  EXPECT_EQ(seen, (std::vector<MCObjectHandle>{a->handle(), b->handle()}));
+  EXPECT_TRUE(GS_SetProjection(gCBP, b->handle(), 6, false, false));
+  EXPECT_EQ(GS_GetProjection(gCBP, b->handle()), 6);
+  EXPECT_FALSE(GS_SetProjection(gCBP, doc().NewObject(25, "", a)->handle(), 6, false, false));
+
+  MCObjectHandle light = GS_CreateLightN(gCBP, WorldPt3(0, 0, 500), 1, true, 1.0, WorldPt3(0.7, 0.7, 0.7), true);
+  host::HostObject* l = doc().Resolve(light);
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->type, 81);
+  EXPECT_EQ(l->parent, a);  // the active layer
+  EXPECT_EQ(l->variables.at(54).GetWorldPt3(), WorldPt3(0, 0, 500));
+  EXPECT_EQ(l->variables.at(55).GetShort(), 1);
+}
+
+template <class I>
+I* Query(const VWIID& iid) {
+  IVWUnknown* unknown = nullptr;
+  if (GS_VWQueryInterface(gCBP, &iid, &unknown) != kVCOMError_NoError) return nullptr;
+  return static_cast<I*>(unknown);
+}
+
+TEST_F(HostCallbacks, FileChooserAnswersFromTheQueue) {
+  host.app.fileChoices().push_back({false, "/tmp/a.slv"});
+  host.app.fileChoices().push_back({true, ""});
+  auto* chooser = Query<IFileChooser>(IID_FileChooser);
+  ASSERT_NE(chooser, nullptr);
+  EXPECT_EQ(chooser->RunSaveDialog(), kVCOMError_NoError);
+  IFileIdentifier* file = nullptr;
+  ASSERT_EQ(chooser->GetSelectedFile(0, &file), kVCOMError_NoError);
+  TXString path;
+  file->GetFileFullPath(path);
+  EXPECT_EQ(path, "/tmp/a.slv");
+  file->Release();
+  EXPECT_NE(chooser->RunOpenDialog(), kVCOMError_NoError);  // cancelled
+  EXPECT_NE(chooser->GetSelectedFile(0, &file), kVCOMError_NoError);
+  EXPECT_NE(chooser->RunOpenDialog(), kVCOMError_NoError);  // nothing queued: cancelled
+  chooser->Release();
+}
+
+TEST_F(HostCallbacks, ProgressDialogRecordsAndCancelsWhenAsked) {
+  host.app.cancelAfterAdvances = 2;
+  auto* progress = Query<IProgressDialog>(IID_ProgressDialog);
+  ASSERT_NE(progress, nullptr);
+  progress->SetTitle(TXString("Export"));
+  progress->SetSteps(250);
+  EXPECT_FALSE(progress->Advance(10));
+  EXPECT_TRUE(progress->Advance(10));
+  progress->Close();
+  EXPECT_EQ(host.app.progress().title, "Export");
+  EXPECT_EQ(host.app.progress().advanced, 20u);
+  EXPECT_FALSE(host.app.progress().open);
+  progress->Release();
+
+  host.app.offerProgress = false;
+  EXPECT_EQ(Query<IProgressDialog>(IID_ProgressDialog), nullptr);
 }
 
 }  // namespace

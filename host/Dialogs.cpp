@@ -1,0 +1,114 @@
+// The file chooser and the progress dialog. There is no screen: the chooser
+// answers from the host's queue of file choices, and the progress dialog
+// records what it showed (and draws a bar on standard error when asked).
+#include <cstdio>
+
+#include "host/Filing.h"
+#include "host/Host.h"
+#include "sdk/Progress.h"
+
+namespace host {
+namespace {
+
+class FileChooser : public VCOMImpl<IFileChooser> {
+ public:
+  explicit FileChooser(Host& host) : fHost(host) {}
+  VCOMError SetDefaultFileName(const TXString& name) override {
+    fDefaultName = name.ToUTF8();
+    return kVCOMError_NoError;
+  }
+  VCOMError SetFileType(const TXString& extension) override {
+    fType = extension.ToUTF8();
+    return kVCOMError_NoError;
+  }
+  VCOMError SetDefaultFolder(IFolderIdentifier* folder) override {
+    TXString path;
+    if (folder && folder->GetFullPath(path) == kVCOMError_NoError) fDefaultFolder = path.ToUTF8();
+    return kVCOMError_NoError;
+  }
+  VCOMError RunOpenDialog() override { return Run(); }
+  VCOMError RunSaveDialog() override { return Run(); }
+  VCOMError GetSelectedFile(Sint32 index, IFileIdentifier** outFile) override {
+    if (index != 0 || fChosen.empty() || !outFile) return kVCOMError_Failed;
+    IFileIdentifier* file = NewFileIdentifier(fHost);
+    file->SetFullPath(TXString(fChosen));
+    file->AddRef();
+    *outFile = file;
+    return kVCOMError_NoError;
+  }
+
+ private:
+  VCOMError Run() {
+    fChosen.clear();
+    if (fHost.fileChoices().empty()) return kVCOMError_Failed;
+    Host::FileChoice choice = fHost.fileChoices().front();
+    fHost.fileChoices().pop_front();
+    if (choice.cancel) return kVCOMError_Failed;
+    fChosen = choice.path;
+    return kVCOMError_NoError;
+  }
+  Host& fHost;
+  std::string fDefaultName, fType, fDefaultFolder, fChosen;
+};
+
+class ProgressDialog : public VCOMImpl<IProgressDialog> {
+ public:
+  explicit ProgressDialog(Host& host) : fHost(host) {
+    ++Log().dialogs;
+    Log().open = true;
+    Log().advanced = 0;
+    Log().advances = 0;
+  }
+  ~ProgressDialog() override { Log().open = false; }
+
+  VCOMError SetTitle(const TXString& title) override {
+    Log().title = title.ToUTF8();
+    return kVCOMError_NoError;
+  }
+  VCOMError SetStyle(Sint32) override { return kVCOMError_NoError; }
+  VCOMError SetSteps(Uint32 steps) override {
+    Log().steps = steps;
+    return kVCOMError_NoError;
+  }
+  VCOMError SetMessage(const TXString& message) override {
+    Log().message = message.ToUTF8();
+    return kVCOMError_NoError;
+  }
+  VCOMError SetTopAndBottomText(const TXString&, const TXString&) override { return kVCOMError_NoError; }
+  bool Advance(Uint32 steps) override {
+    Host::ProgressLog& log = Log();
+    log.advanced += steps;
+    ++log.advances;
+    if (fHost.echoProgress) Draw(false);
+    return fHost.cancelAfterAdvances >= 0 && log.advances >= fHost.cancelAfterAdvances;
+  }
+  void Yield() override {}
+  VCOMError Close() override {
+    if (fHost.echoProgress && Log().open) Draw(true);
+    Log().open = false;
+    return kVCOMError_NoError;
+  }
+
+ private:
+  Host::ProgressLog& Log() { return fHost.progress(); }
+  void Draw(bool done) {
+    const Host::ProgressLog& log = Log();
+    Uint32 steps = log.steps ? log.steps : 1;
+    Uint32 filled = std::min<Uint32>(40, Uint32(40.0 * std::min(log.advanced, steps) / steps));
+    std::fprintf(stderr, "\r%s [%-40s] %3u%%", log.title.c_str(), std::string(filled, '#').c_str(),
+                 unsigned(100.0 * std::min(log.advanced, steps) / steps));
+    if (done) std::fprintf(stderr, "\n");
+    std::fflush(stderr);
+  }
+  Host& fHost;
+};
+
+}  // namespace
+
+void RegisterDialogInterfaces(Host& host) {
+  host.RegisterInterface(IID_FileChooser, [](Host& h) -> IVWUnknown* { return new FileChooser(h); });
+  host.RegisterInterface(IID_ProgressDialog,
+                         [](Host& h) -> IVWUnknown* { return h.offerProgress ? new ProgressDialog(h) : nullptr; });
+}
+
+}  // namespace host
