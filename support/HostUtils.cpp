@@ -1,18 +1,19 @@
 #include "support/HostUtils.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <limits>
 
+#include "platform/Decimal.h"
 #include "platform/TextEncoding.h"
 #include "sdk/CallBack.h"
 #include "sdk/PluginGlobals.h"
 #include "sdk/PluginSupport.h"
 #include "support/ResourceStrings.h"
+#include "support/StringForms.h"
 
 namespace {
 
@@ -45,75 +46,6 @@ bool NearlyEqual(double a, double b) {
 }
 
 bool IsContainer(Sint16 type) { return type == kGroupType || type == kPluginObjectType; }
-
-// The decimal scanner of the platform's conversion: from text[ix], leading
-// blanks, then the longest decimal number (sign, digits with an optional
-// point, optional exponent). Moves ix past the number and tells whether the
-// scan met the end of the text rather than a character that can start no
-// number. False when no number was found.
-bool ScanDecimal(const char* text, size_t length, size_t& ix, bool& validPrefix) {
-  size_t i = ix;
-  auto digits = [&](size_t& at) {
-    size_t start = at;
-    while (at < length && text[at] >= '0' && text[at] <= '9') ++at;
-    return at - start;
-  };
-  while (i < length && (text[i] == ' ' || text[i] == '\t')) ++i;
-  if (i < length && (text[i] == '+' || text[i] == '-')) ++i;
-  size_t mantissa = digits(i);
-  if (i < length && text[i] == '.') {
-    ++i;
-    mantissa += digits(i);
-  }
-  if (mantissa == 0) {
-    validPrefix = i >= length;
-    return false;
-  }
-  size_t end = i;
-  if (i < length && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < length && (text[i] == '+' || text[i] == '-')) ++i;
-    if (digits(i) > 0) end = i;
-  }
-  validPrefix = i >= length;
-  ix = end;
-  return true;
-}
-
-// The value of a text the scanner accepted. from_chars reads it the same in
-// any locale; a value beyond the range of a double becomes infinity, one
-// too close to zero becomes zero, as the platform's conversion rounds them.
-double DecimalValue(const char* first, const char* last) {
-  while (first < last && (*first == ' ' || *first == '\t')) ++first;
-  bool negative = false;
-  if (first < last && (*first == '+' || *first == '-')) negative = *first++ == '-';
-  double v = 0;
-  if (std::from_chars(first, last, v).ec == std::errc::result_out_of_range) {
-    // The decimal order of the first significant digit tells which way.
-    long order = 0, exponent = 0;
-    bool significant = false;
-    const char* c = first;
-    for (; c < last && *c != '.' && *c != 'e' && *c != 'E'; ++c)
-      if (significant || *c != '0') {
-        significant = true;
-        ++order;
-      }
-    if (c < last && *c == '.')
-      for (++c; c < last && *c != 'e' && *c != 'E'; ++c)
-        if (!significant) {
-          if (*c != '0') significant = true;
-          else --order;
-        }
-    if (c < last) {
-      bool expNegative = ++c < last && *c == '-';
-      if (c < last && (*c == '+' || *c == '-')) ++c;
-      for (; c < last; ++c) exponent = std::min(exponent * 10 + (*c - '0'), 100000L);
-      if (expNegative) exponent = -exponent;
-    }
-    v = order + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-  }
-  return negative ? -v : v;
-}
 
 }  // namespace
 
@@ -357,12 +289,14 @@ char** ConvertNurbsToPoly3D(char** object, unsigned char) {
 double Str2Num(const unsigned char* text) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   if (!text) return nan;
-  const char* chars = reinterpret_cast<const char*>(text + 1);
-  const size_t length = text[0];
-  size_t ix = 0;
-  bool validPrefix = false;
-  if (!ScanDecimal(chars, length, ix, validPrefix) || !validPrefix || ix != length) return nan;
-  return DecimalValue(chars, chars + length);
+  char chars[256];
+  P2CStrCopy(text, chars);
+  short ix = 0, validPrefix = 0;
+  decimal number;
+  str2dec(chars, &ix, &number, &validPrefix);
+  // A NUL inside the text ends the scan early, so the index tells it apart.
+  if (!validPrefix || ix != text[0]) return nan;
+  return dec2num(&number);
 }
 
 bool CheckNameAvailability(const TXString& name, short kind, bool flag) {
