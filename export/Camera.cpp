@@ -1,0 +1,4 @@
+#include "export/ExportSteps.h"
+
+// Being built.
+short WritePOV() { return 0; }

@@ -1,0 +1,65 @@
+// The steps of one export, as they call each other. Each group is defined in
+// the file named above it.
+#pragma once
+
+#include "export/ExportState.h"
+#include "materials/TabShader.h"
+#include "sdk/CallBack.h"
+
+// ExportRun.cpp: the run from start to end. Result codes:
+//   0 written, cancelled or stopped by a shown error; -1 no precondition or no
+//   file chosen; 3 a store or the progress dialog cannot be had; 13/14 the
+//   updated/new file could not be written; 30 nothing to export; 31/32 a name
+//   too long for the scene (32 in texture mode); 34 no scene manager; 36 two
+//   materials with one name; 39/40 the scene to update cannot be read / has
+//   an unsupported format.
+Sint32 _DoExportSLV();
+short InitAndCheckFile();
+SlvKit::TSlvComPtr<SlvKit::ISlvMgr>& CreateSceneManager(SlvKit::TSlvComPtr<SlvKit::ISlvMgr>& holder,
+                                                        SlvKit::ISlvFeedback* feedback);
+
+// TargetFile.cpp: the file step (choose, set up, walk, write).
+Sint32 _DoExportSLV1();
+// Two buffers of 64 bytes.
+void MakeInfoStrings(char* creator, char* version);
+
+// Camera.cpp: the camera of a new scene.
+short WritePOV();
+
+// WalkDriver.cpp: the walk under the progress dialog, layers switched.
+short _DoExportSLV2();
+short _HandleExport();
+Sint32 _VerifyLayer(MCObjectHandle layer, CallBackPtr cbp, void* mode);
+double GetLayerZ(MCObjectHandle layer);
+void VerifyLayerViews();
+void InitLayers();
+short WriteFacets();
+unsigned char* RmveSpaceStr(unsigned char* pstr);
+
+// Walk.cpp: the drawing walk; with a counter it only weighs.
+void CountObjects(Sint32& total);
+Sint16 ExportCriteria();
+Sint32 ProcessObject(MCObjectHandle object, CallBackPtr cbp, void* data);
+
+// Registration.cpp: points and faces.
+short RegisterPoint(const WorldPt3& vertex, Sint32& index, const TransformMatrix& matrix, bool deduplicate);
+short BeginRegisterIndex(short material);
+short RegisterIndex(Sint32 count, const Sint32* indices);
+short EndRegisterIndex();
+
+// Lights.cpp: collected lights into the scene.
+short ProcessLight(MCObjectHandle light, const TransformMatrix& matrix, Sint32* counter);
+short RegisterLight(MCObjectHandle light, const TransformMatrix& matrix);
+short WriteLights();
+short WriteLight(const TLight& light);
+
+// SceneMaterials.cpp: the table's materials as the scene's shaders.
+SlvKit::ISlvList<SlvKit::ISlvShader>* GetPropertiesManager();
+short WriteMatiere(short index);
+short WriteShadingInfo();
+short UpdateShaders();
+// uniName: a UniString of at most 255 units.
+bool FindShaderInSlvLib(Uint16* uniName);
+short GetAndExportIndexMatiere(MCObjectHandle h);
+short GetAndExportIndexMatiereAllParts(MCObjectHandle h, IndexesList& list);
+int FindMatiere(short index);
