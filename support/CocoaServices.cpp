@@ -1,5 +1,7 @@
 #include "support/CocoaServices.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
