@@ -371,20 +371,20 @@ short MyFile::MyReadChar(unsigned char* c) {
   return 0;
 }
 
-// Reads up to a CR, an LF or the separator, keeping the first `keep` bytes.
-// terminator: the byte that ended the field, 0 when a read status did.
-short MyFile::ReadField(unsigned char* bytes, int keep, int* kept, unsigned char* terminator) {
+// Reads up to a CR, an LF or the separator, keeping the first `keep` bytes;
+// with restOfLine, a field ended by the separator also skips its line.
+short MyFile::ReadField(unsigned char* bytes, int keep, int* kept, bool restOfLine) {
   *kept = 0;
-  *terminator = 0;
   for (;;) {
     unsigned char c;
     short status = MyReadChar(&c);
     if (status != 0) return status;
-    if (c == kCR || c == kLF || c == static_cast<unsigned char>(fSeparator)) {
-      *terminator = c;
-      if (c == kCR) CheckDOSEndOfLine();
+    if (c == kCR) {
+      CheckDOSEndOfLine();
       return 0;
     }
+    if (c == kLF) return 0;
+    if (c == static_cast<unsigned char>(fSeparator)) return restOfLine ? SkipLine() : 0;
     if (*kept < keep) bytes[(*kept)++] = c;
   }
 }
@@ -402,43 +402,53 @@ short MyFile::SkipLine() {
   }
 }
 
-short MyFile::MyReadStrMax(unsigned char* P, short max) {
+short MyFile::ReadPascalField(unsigned char* P, short max, bool restOfLine) {
   int kept;
-  unsigned char terminator;
-  short status = ReadField(P + 1, std::clamp<int>(max, 0, 255), &kept, &terminator);
+  short status = ReadField(P + 1, std::clamp<int>(max, 0, 255), &kept, restOfLine);
   P[0] = static_cast<unsigned char>(kept);
   return status;
 }
 
-short MyFile::MyReadStr(unsigned char* P) { return MyReadStrMax(P, 254); }
-
-short MyFile::MyReadlnStrMax(unsigned char* P, short max) {
+short MyFile::ReadCField(char* C, short max, bool restOfLine) {
   int kept;
-  unsigned char terminator;
-  short status = ReadField(P + 1, std::clamp<int>(max, 0, 255), &kept, &terminator);
-  P[0] = static_cast<unsigned char>(kept);
-  if (status == 0 && terminator == static_cast<unsigned char>(fSeparator)) status = SkipLine();
-  return status;
-}
-
-short MyFile::MyReadlnStr(unsigned char* P) { return MyReadlnStrMax(P, 254); }
-
-short MyFile::MyReadCStrMax(char* C, short max) {
-  int kept;
-  unsigned char terminator;
-  short status = ReadField(reinterpret_cast<unsigned char*>(C), std::max(max + 1, 0), &kept, &terminator);
+  short status = ReadField(reinterpret_cast<unsigned char*>(C), std::max(max + 1, 0), &kept, restOfLine);
   C[kept] = 0;
   return status;
 }
 
-short MyFile::MyReadlnCStrMax(char* C, short max) {
-  int kept;
-  unsigned char terminator;
-  short status = ReadField(reinterpret_cast<unsigned char*>(C), std::max(max + 1, 0), &kept, &terminator);
-  C[kept] = 0;
-  if (status == 0 && terminator == static_cast<unsigned char>(fSeparator)) status = SkipLine();
+short MyFile::ReadLongField(int* v, bool restOfLine) {
+  char field[kNumberFieldMax + 2];
+  short status = ReadCField(field, kNumberFieldMax, restOfLine);
+  if (status == 0 || status == kMyFileEOF) *v = ClampToInt(double(std::strtol(field, nullptr, 10)));
   return status;
 }
+
+short MyFile::ReadShortField(short* v, bool restOfLine) {
+  int value = 0;
+  short status = ReadLongField(&value, restOfLine);
+  if (status == 0 || status == kMyFileEOF) *v = short(std::clamp(value, int(SHRT_MIN), int(SHRT_MAX)));
+  return status;
+}
+
+short MyFile::ReadDecField(int* v, int scale, bool restOfLine) {
+  unsigned char field[256];
+  short status = ReadPascalField(field, 254, restOfLine);
+  if (status == 0 || status == kMyFileEOF) *v = ClampToInt(StrToCoord(field, scale));
+  return status;
+}
+
+short MyFile::MyReadStrMax(unsigned char* P, short max) { return ReadPascalField(P, max, false); }
+short MyFile::MyReadStr(unsigned char* P) { return ReadPascalField(P, 254, false); }
+short MyFile::MyReadlnStrMax(unsigned char* P, short max) { return ReadPascalField(P, max, true); }
+short MyFile::MyReadlnStr(unsigned char* P) { return ReadPascalField(P, 254, true); }
+short MyFile::MyReadCStrMax(char* C, short max) { return ReadCField(C, max, false); }
+short MyFile::MyReadlnCStrMax(char* C, short max) { return ReadCField(C, max, true); }
+short MyFile::MyReadLong(int* v) { return ReadLongField(v, false); }
+short MyFile::MyReadlnLong(int* v) { return ReadLongField(v, true); }
+short MyFile::MyReadShort(short* v) { return ReadShortField(v, false); }
+short MyFile::MyReadlnShort(short* v) { return ReadShortField(v, true); }
+short MyFile::MyReadDecLong(int* v, int scale) { return ReadDecField(v, scale, false); }
+short MyFile::MyReadlnDecLong(int* v, int scale) { return ReadDecField(v, scale, true); }
 
 short MyFile::MyReadlnLine(unsigned char* P) {
   int kept = 0;
@@ -466,48 +476,6 @@ short MyFile::MyPassNLines(short n) {
     } while (c != kCR && c != kLF);
   }
   return 0;
-}
-
-short MyFile::MyReadLong(int* v) {
-  char field[kNumberFieldMax + 2];
-  short status = MyReadCStrMax(field, kNumberFieldMax);
-  if (status == 0 || status == kMyFileEOF) *v = ClampToInt(double(std::strtol(field, nullptr, 10)));
-  return status;
-}
-
-short MyFile::MyReadlnLong(int* v) {
-  char field[kNumberFieldMax + 2];
-  short status = MyReadlnCStrMax(field, kNumberFieldMax);
-  if (status == 0 || status == kMyFileEOF) *v = ClampToInt(double(std::strtol(field, nullptr, 10)));
-  return status;
-}
-
-short MyFile::MyReadShort(short* v) {
-  int value = 0;
-  short status = MyReadLong(&value);
-  if (status == 0 || status == kMyFileEOF) *v = short(std::clamp(value, int(SHRT_MIN), int(SHRT_MAX)));
-  return status;
-}
-
-short MyFile::MyReadlnShort(short* v) {
-  int value = 0;
-  short status = MyReadlnLong(&value);
-  if (status == 0 || status == kMyFileEOF) *v = short(std::clamp(value, int(SHRT_MIN), int(SHRT_MAX)));
-  return status;
-}
-
-short MyFile::MyReadDecLong(int* v, int scale) {
-  unsigned char field[256];
-  short status = MyReadStrMax(field, 254);
-  if (status == 0 || status == kMyFileEOF) *v = ClampToInt(StrToCoord(field, scale));
-  return status;
-}
-
-short MyFile::MyReadlnDecLong(int* v, int scale) {
-  unsigned char field[256];
-  short status = MyReadlnStrMax(field, 254);
-  if (status == 0 || status == kMyFileEOF) *v = ClampToInt(StrToCoord(field, scale));
-  return status;
 }
 
 short MyFile::MyReadBool(short* v) {

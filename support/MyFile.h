@@ -162,9 +162,13 @@ class MyFile {
 
  private:
   short WriteOut();
-  short WriteLineEnd(short status);
-  short ReadField(unsigned char* bytes, int keep, int* kept, unsigned char* terminator);
+  short ReadField(unsigned char* bytes, int keep, int* kept, bool restOfLine);
   short SkipLine();
+  short ReadPascalField(unsigned char* P, short max, bool restOfLine);
+  short ReadCField(char* C, short max, bool restOfLine);
+  short ReadLongField(int* v, bool restOfLine);
+  short ReadShortField(short* v, bool restOfLine);
+  short ReadDecField(int* v, int scale, bool restOfLine);
   short FillAt(int offset);
   void Release();
 
