@@ -1,8 +1,3 @@
-// NOTE TO THIS FILE'S AUTHOR: the path-utilities helper overwrote this header
-// by mistake at 20:13 (it had not seen that the name was taken) and rebuilt it
-// from FileManager.cpp; please check it against what you meant and drop this
-// note. That helper's own header is platform/FileRefs.h.
-//
 // The system's file manager for whole files and folders, over std::filesystem.
 #pragma once
 
