@@ -1,0 +1,67 @@
+// Points and faces of the export's geometry object.
+//
+// The point store remembers every point stored in the scene by its key, the
+// point divided by the run's scaleKey, so that a vertex met again gives back
+// the index of the point already there. RegisterPoint, BeginRegisterIndex,
+// RegisterIndex and EndRegisterIndex are declared with the other steps in
+// export/ExportSteps.h; the faces-with-holes family is here.
+//
+// Everything works on gExp (its geometry, point store and face fields), which
+// must be set.
+//
+// RegisterPoint: the vertex through the matrix, stored once (when
+// de-duplicating) and divided by scale in the scene; index receives its place
+// in the point list. 0; 3 when it cannot be stored (the store or the list is
+// full, or there is no geometry), with index -1 and nothing added anywhere.
+// BeginRegisterIndex: a new face with the material whose index list
+// RegisterIndex then fills; a negative material opens none. 0; 3 when the
+// scene gives no face. RegisterIndex: 0; -1 when no face is open. Negative
+// indices are left out. EndRegisterIndex: 0.
+#pragma once
+
+#include <cstdint>
+
+#include "sdk/Types.h"
+#include "support/RecordStore.h"
+
+// A record of the point store.
+struct PointRecord {
+  double x, y, z;      // drawing coordinates / scaleKey
+  std::int64_t index;  // the point's place in the geometry's point list (low 32 bits)
+};
+static_assert(sizeof(PointRecord) == 32);
+
+// The shape the export gives its point store: at most 70,000,000 points.
+constexpr int kPointStoreRecordSize = 32;
+constexpr short kPointStoreTag = 1;
+constexpr int kPointStorePerBlock = 7000;
+constexpr short kPointStoreBlocks = 10000;
+
+// Records ordered by x, then y, then z. Two coordinates are taken as equal
+// when they are within kNearlyEqualEpsilonForWorldCoords, relative to the
+// larger magnitude when both exceed it, absolute otherwise.
+class BDDPoints : public BDDRam {
+ public:
+  short Compare(char* record, char* key) const override;
+};
+
+// Faces with holes, and faces from ready index lists. faceState: 1 a face is
+// open, 2 its contours are being filled, 3 the face was skipped.
+
+// A negative material skips the face (state 3, no current list); otherwise a
+// new face with the material becomes current (state 1). 0; 3 when the scene
+// gives no face.
+short BeginPolyTroue(short material);
+// State 1: the face's own contour becomes the list that RegisterIndex fills
+// (state 2); state 2: a new hole's contour does; otherwise nothing. 0; 3 when
+// the scene gives no hole.
+short AddContour();
+// One face of n indices (indices may be null when n <= 0). A negative material
+// gives 0 and no face. 0; 3 when the scene gives no face or no index list.
+short RegisterPoly(Sint32 n, short material, const Sint32* indices);
+// One face of the n indices first, first + step, ... A negative material
+// gives 0 and no face. 0; 3 when the scene gives no face.
+short RegisterPolyOrdonne(Sint32 n, short material, Sint32 first, Sint32 step);
+// Placeholders of a grouping that the scene does not have: 0.
+short BeginGroup(Sint32 count, Sint32 value, void* data);
+short EndGroup();
