@@ -1,5 +1,189 @@
-#include "export/ExportSteps.h"
+#include <cstring>
+#include <exception>
+#include <string>
 
-// Being built.
-Sint32 _DoExportSLV1() { return -1; }
-void MakeInfoStrings(char* creator, char* version) { creator[0] = version[0] = 0; }
+#include "export/ExportSteps.h"
+#include "sdk/Filing.h"
+#include "sdk/ISDK.h"
+#include "sdk/PluginGlobals.h"
+#include "support/HostUtils.h"
+#include "support/ResourceStrings.h"
+#include "support/StringForms.h"
+
+namespace {
+
+constexpr const char* kBundleIdentifier = "Solvane.Export";
+constexpr const char* kSceneExtension = "slv";
+constexpr size_t kInfoRoom = 64;
+
+// One reference to a host interface, released at the end of the scope.
+template <class T>
+class HostRef {
+ public:
+  HostRef() = default;
+  ~HostRef() {
+    if (fPtr) fPtr->Release();
+  }
+  HostRef(const HostRef&) = delete;
+  HostRef& operator=(const HostRef&) = delete;
+  T** put() { return &fPtr; }
+  T* get() const { return fPtr; }
+  T* operator->() const { return fPtr; }
+  explicit operator bool() const { return fPtr != nullptr; }
+
+ private:
+  T* fPtr = nullptr;
+};
+
+template <class T>
+void QueryHost(const VWIID& iid, HostRef<T>& out) {
+  IVWUnknown* unknown = nullptr;
+  if (GS_VWQueryInterface(gCBP, &iid, &unknown) == kVCOMError_NoError && unknown)
+    *out.put() = static_cast<T*>(unknown);
+}
+
+// Copies UTF-8 text into a buffer of kInfoRoom bytes, cut before a character
+// that would not fit whole.
+void CopyUtf8Cut(const std::string& text, char* out) {
+  size_t n = text.size() < kInfoRoom - 1 ? text.size() : kInfoRoom - 1;
+  if (n < text.size())
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  std::memcpy(out, text.data(), n);
+  out[n] = 0;
+}
+
+std::string FullPath(IFileIdentifier* file) {
+  TXString path;
+  if (file->GetFileFullPath(path) != kVCOMError_NoError) return std::string();
+  return path.ToUTF8();
+}
+
+SlvKit::ISlvGeometry* FirstGeometry(SlvKit::ISlvMgr& manager) {
+  SlvKit::ISlvGeometry* geometry = manager.objects()->get(0);
+  // A scene without geometry gets a geometry object to receive the walk.
+  return geometry ? geometry : manager.objects()->add(-1);
+}
+
+template <class T>
+void ClearList(SlvKit::ISlvList<T>* list) {
+  while (list->count() > 0 && list->remove(-1)) {
+  }
+}
+
+// New file: the scene's objects around the walk.
+Sint32 BuildNewScene(SlvKit::ISlvMgr& manager) {
+  gExp->geometry = manager.objects()->add(-1);
+  gExp->layer = manager.layers()->add(-1);
+  if (!gExp->geometry || !gExp->layer) return 3;
+  gExp->layer->identity()->setName("Layer1");
+  WritePOV();
+  SlvKit::ISlvInstance* instance = manager.instances()->add(-1);
+  if (!instance) return 3;
+  instance->setLayer(manager.layers()->get(0)->identity()->id());
+  instance->setKind("ModelObject");
+  instance->identity()->setName("VWExport");
+
+  Sint32 r = WriteShadingInfo();
+  if (r == 0) r = _DoExportSLV2();
+  instance->reference()->setId(gExp->geometry->identity()->id());
+  return r;
+}
+
+// Update: the scene as read, its geometry and (on request) lights emptied.
+// The file is not touched when it cannot be read.
+Sint32 LoadScene(SlvKit::ISlvMgr& manager, const std::string& path) {
+  try {
+    SlvKit::CSlvFileReadStream stream(path.c_str());
+    SlvKit::ISlvMgr::eReadability readability = SlvKit::ISlvMgr::eNotASceneFile;
+    SlvKit::CSlvVersion version;
+    SlvKit::ISlvMgr::checkFormat2(stream, readability, version, nullptr, 0);
+    if (!SlvKit::ISlvMgr::isReadable(readability)) return 40;
+    if (!manager.read(stream, 0)) return 39;
+  } catch (const std::exception&) {
+    return 39;  // the file cannot be opened
+  }
+  return 0;
+}
+
+Sint32 UpdateScene(SlvKit::ISlvMgr& manager) {
+  gExp->geometry = FirstGeometry(manager);
+  if (!gExp->geometry) return 3;
+  ClearList(gExp->geometry->points());
+  ClearList(gExp->geometry->faces());
+  if (Global->ReplaceLights) ClearList(manager.lights());
+  Sint32 r = UpdateShaders();
+  if (r == 0) r = _DoExportSLV2();
+  return r;
+}
+
+}  // namespace
+
+void MakeInfoStrings(char* creator, char* version) {
+  TXString text;
+  GetVWRString(text, kMiscStrings, 21);
+  CopyUtf8Cut(text.ToUTF8(), creator);
+
+  unsigned char pversion[256] = {0};
+  char cversion[256];
+  GetExternalVers(kBundleIdentifier, pversion);
+  P2CStrCopy(pversion, cversion);
+  try {
+    CopyUtf8Cut(SlvKit::CSlvUtf8Transcoder(SlvKit::eSlvMacRoman).toUtf8(cversion), version);
+  } catch (const std::exception&) {
+    version[0] = 0;
+  }
+}
+
+Sint32 _DoExportSLV1() {
+  tabShader* table = Global->table;
+  if (!table->IsOkForExport()) return table->GetShaderInfo() == kModeTexture ? 32 : 31;
+
+  char creator[kInfoRoom];
+  char version[kInfoRoom];
+  MakeInfoStrings(creator, version);
+
+  HostRef<IFileIdentifier> document;
+  gSDK->GetActiveDocumentFile(document.put());
+  TXString defaultName;
+  HostRef<IFolderIdentifier> defaultFolder;
+  const bool hasName = document && document->GetFileNameWithoutExtension(defaultName) == kVCOMError_NoError;
+  if (hasName) defaultName += ".slv";
+  if (document) document->GetFolder(defaultFolder.put());
+
+  HostRef<IFileChooser> chooser;
+  QueryHost(IID_FileChooser, chooser);
+  if (!chooser) return -1;
+
+  const bool newFile = Global->NewFileMode;
+  if (newFile) {
+    if (hasName) chooser->SetDefaultFileName(defaultName);
+    if (defaultFolder) chooser->SetDefaultFolder(defaultFolder.get());
+  }
+  chooser->SetFileType(kSceneExtension);
+  if ((newFile ? chooser->RunSaveDialog() : chooser->RunOpenDialog()) != kVCOMError_NoError) return 0;
+
+  HostRef<IFileIdentifier> chosen;
+  if (chooser->GetSelectedFile(0, chosen.put()) != kVCOMError_NoError || !chosen) return -1;
+  if (newFile) chosen->SetFileExtension(kSceneExtension);
+  const std::string path = FullPath(chosen.get());
+  if (path.empty()) return -1;
+
+  SlvKit::ISlvMgr& manager = *gExp->manager;
+  Sint32 r;
+  if (newFile) {
+    r = BuildNewScene(manager);
+  } else {
+    r = LoadScene(manager, path);
+    if (r != 0) return r;
+    r = UpdateScene(manager);
+  }
+
+  manager.setInfo(creator, version, SlvKit::eSlvUtf8);
+  try {
+    SlvKit::CSlvFileWriteStream stream(path.c_str());
+    manager.write(stream, 0);
+  } catch (...) {
+    r = newFile ? 14 : 13;
+  }
+  return r;
+}

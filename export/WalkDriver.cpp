@@ -1,11 +1,150 @@
-#include "export/ExportSteps.h"
+#include <vector>
 
-// Being built.
-short _DoExportSLV2() { return 3; }
-short _HandleExport() { return 0; }
-Sint32 _VerifyLayer(MCObjectHandle, CallBackPtr, void*) { return 0; }
-double GetLayerZ(MCObjectHandle) { return 0; }
-void VerifyLayerViews() {}
-void InitLayers() {}
+#include "export/ExportSteps.h"
+#include "sdk/PluginGlobals.h"
+#include "support/HostUtils.h"
+#include "support/ResourceStrings.h"
+
+namespace {
+
+constexpr Sint16 kProjectionWalk = 2;
+constexpr Sint16 kProjectionSwitched = 6;
+constexpr Uint32 kProgressSteps = 250;
+constexpr short kLayerElevation = 157;
+
+bool SwitchForWalk(MCObjectHandle layer) {
+  if (!GS_IsVisible(gCBP, layer) || GS_GetProjection(gCBP, layer) != kProjectionSwitched) return false;
+  GS_SetProjection(gCBP, layer, kProjectionWalk, false, false);
+  return true;
+}
+
+// The layers switched for the walk; they go back when this ends, whichever
+// way the driver leaves.
+class SwitchedLayers {
+ public:
+  SwitchedLayers() { GS_ForEachLayer(gCBP, &Visit, this); }
+  ~SwitchedLayers() {
+    for (MCObjectHandle layer : fLayers) GS_SetProjection(gCBP, layer, kProjectionSwitched, false, false);
+  }
+  SwitchedLayers(const SwitchedLayers&) = delete;
+  SwitchedLayers& operator=(const SwitchedLayers&) = delete;
+
+ private:
+  static Sint32 Visit(MCObjectHandle layer, CallBackPtr, void* data) {
+    if (SwitchForWalk(layer)) static_cast<SwitchedLayers*>(data)->fLayers.push_back(layer);
+    return 0;
+  }
+  std::vector<MCObjectHandle> fLayers;
+};
+
+// Holds the progress dialog for the walk: it is closed and released, and the
+// screen updates are back on, on every way out.
+class ProgressSession {
+ public:
+  explicit ProgressSession(IProgressDialog* dialog) : fDialog(dialog) { gExp->progress = dialog; }
+  ~ProgressSession() {
+    if (fInvalOff) GS_SetCallBackInval(gCBP, true);
+    if (!fClosed) fDialog->Close();
+    gExp->progress = nullptr;
+    fDialog->Release();
+  }
+  ProgressSession(const ProgressSession&) = delete;
+  ProgressSession& operator=(const ProgressSession&) = delete;
+
+  void InvalidationOff() {
+    GS_SetCallBackInval(gCBP, false);
+    fInvalOff = true;
+  }
+  void InvalidationOn() {
+    GS_SetCallBackInval(gCBP, true);
+    fInvalOff = false;
+  }
+  void Finish() {
+    fDialog->Advance(kProgressSteps);
+    fDialog->Close();
+    fClosed = true;
+  }
+
+ private:
+  IProgressDialog* fDialog;
+  bool fInvalOff = false;
+  bool fClosed = false;
+};
+
+}  // namespace
+
+short _DoExportSLV2() {
+  SwitchedLayers layers;
+
+  IVWUnknown* unknown = nullptr;
+  if (GS_VWQueryInterface(gCBP, &IID_ProgressDialog, &unknown) != kVCOMError_NoError || !unknown) return 3;
+  ProgressSession session(static_cast<IProgressDialog*>(unknown));
+  IProgressDialog& dialog = *gExp->progress;
+
+  TXString text;
+  GetVWRString(text, kMiscStrings, 22);
+  dialog.SetTitle(text);
+  dialog.SetStyle(0);
+  dialog.SetSteps(kProgressSteps);
+  text = TXString();
+  GetVWRString(text, kMiscStrings, 23);
+  dialog.SetMessage(text);
+  dialog.SetTopAndBottomText(TXString(), TXString());
+
+  session.InvalidationOff();
+  _HandleExport();
+  session.InvalidationOn();
+  session.Finish();
+  return 0;
+}
+
+short _HandleExport() {
+  gExp->walkResult = 0;
+  GS_ForEachObject(gCBP, ExportCriteria(), &ProcessObject, nullptr);
+  if (Global->NewFileMode || Global->ReplaceLights) WriteLights();
+  return 0;
+}
+
+Sint32 _VerifyLayer(MCObjectHandle layer, CallBackPtr, void* mode) {
+  if (!mode) return 0;
+  switch (*static_cast<Sint32*>(mode)) {
+    case 1:
+      SwitchForWalk(layer);
+      break;
+    case 2:
+      if (GS_GetProjection(gCBP, layer) == kProjectionWalk)
+        GS_SetProjection(gCBP, layer, kProjectionSwitched, false, false);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+double GetLayerZ(MCObjectHandle layer) {
+  if (!layer) return 0;
+  double elevation = 0;
+  GetVariable(layer, kLayerElevation, elevation);
+  return GS_UnitsLengthToFPCoordLength(gCBP, elevation);
+}
+
+void VerifyLayerViews() {
+  Sint32 mode = 1;
+  GS_ForEachLayer(gCBP, &_VerifyLayer, &mode);
+}
+
+void InitLayers() {
+  Sint32 mode = 2;
+  GS_ForEachLayer(gCBP, &_VerifyLayer, &mode);
+}
+
 short WriteFacets() { return 0; }
-unsigned char* RmveSpaceStr(unsigned char* pstr) { return pstr; }
+
+unsigned char* RmveSpaceStr(unsigned char* pstr) {
+  if (!pstr) return pstr;
+  unsigned char kept = 0;
+  for (unsigned i = 1; i <= pstr[0]; ++i)
+    if (pstr[i] != ' ') pstr[++kept] = pstr[i];
+  pstr[0] = kept;
+  return pstr;
+}

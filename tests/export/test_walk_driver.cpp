@@ -1,0 +1,229 @@
+// The walk driver: layers switched for the walk and restored, the progress
+// dialog and screen updates around it, the lights after it.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "export/ExportSteps.h"
+#include "tests/fixtures/TestHost.h"
+
+namespace {
+
+using host::HostObject;
+
+// What the host saw when the walk's traversal started.
+struct WalkSeen {
+  int walks = 0;
+  Sint16 options = -1;
+  std::map<std::string, Sint16> projections;  // layer name -> projection
+  bool screenInvalidation = true;
+  bool progressOpen = false;
+};
+
+WalkSeen* gSeen = nullptr;
+GSHostFunction (*gHostLookup)(const CallBackBlock*, Sint32) = nullptr;
+
+void ObservedForEachObject(CallBackPtr cbp, Sint16 options, GS_ForEachObjectProcPtr proc, void* data) {
+  host::Host& h = host::Host::From(cbp);
+  ++gSeen->walks;
+  gSeen->options = options;
+  for (HostObject* o : h.document().topLevel())
+    if (o->type == host::kLayerType) gSeen->projections[o->name] = o->projection;
+  gSeen->screenInvalidation = h.screenInvalidation;
+  gSeen->progressOpen = h.progress().open;
+  reinterpret_cast<sdk::GSFunctionOf<sdk::kGS_ForEachObject>>(gHostLookup(cbp, sdk::kGS_ForEachObject))(
+      cbp, options, proc, data);
+}
+
+GSHostFunction ObservingLookup(const CallBackBlock* cbp, Sint32 selector) {
+  if (selector == sdk::kGS_ForEachObject) return reinterpret_cast<GSHostFunction>(&ObservedForEachObject);
+  return gHostLookup(cbp, selector);
+}
+
+class WalkDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings = std::make_unique<TExportSettings>();
+    settings->table = new tabShader(false);
+    settings->NewFileMode = 1;
+    run = std::make_unique<TExportRun>();
+    run->scale = run->scaleKey = 1;
+    run->progressStep = 1;
+    ASSERT_TRUE(SlvKit::ISlvMgr::newSlvMgr(run->manager.put(), SlvKit::eVersionSLV50, nullptr));
+    run->geometry = run->manager->objects()->add(-1);
+    Global = settings.get();
+    gExp = run.get();
+
+    CallBackBlock* cbp = host.app.callbackBlock();
+    gHostLookup = cbp->lookup;
+    cbp->lookup = &ObservingLookup;
+    gSeen = &seen;
+  }
+  void TearDown() override {
+    host.app.callbackBlock()->lookup = gHostLookup;
+    gSeen = nullptr;
+    delete settings->table;
+    Global = nullptr;
+    gExp = nullptr;
+  }
+
+  HostObject* Layer(const char* name, Sint16 projection, bool visible = true) {
+    HostObject* layer = host.doc().NewObject(host::kLayerType, name, nullptr);
+    layer->projection = projection;
+    layer->visibility = visible ? kVisibilityVisible : kVisibilityInvisible;
+    return layer;
+  }
+  int DrawingLights() {
+    int n = 0;
+    for (HostObject* layer : host.doc().topLevel())
+      for (HostObject* o : layer->children) n += o->type == host::kLightType;
+    return n;
+  }
+
+  testing_support::TestHost host;
+  std::unique_ptr<TExportSettings> settings;
+  std::unique_ptr<TExportRun> run;
+  WalkSeen seen;
+};
+
+struct LayerCase {
+  const char* name;
+  Sint16 before;
+  bool visible;
+  Sint16 during, after;
+};
+
+const LayerCase kLayerCases[] = {
+    {"visible in 6", 6, true, 2, 6},
+    {"hidden in 6", 6, false, 6, 6},
+    {"visible in 2", 2, true, 2, 2},
+    {"hidden in 2", 2, false, 2, 2},
+    {"visible in plan", 0, true, 0, 0},
+    {"visible in 4", 4, true, 4, 4},
+};
+
+TEST_F(WalkDriverTest, LayersInProjection6AreWalkedIn2AndSetBack) {
+  for (const LayerCase& c : kLayerCases) Layer(c.name, c.before, c.visible);
+  EXPECT_EQ(_DoExportSLV2(), 0);
+  ASSERT_EQ(seen.walks, 1);
+  for (const LayerCase& c : kLayerCases) {
+    HostObject* layer = nullptr;
+    for (HostObject* o : host.doc().topLevel())
+      if (o->name == c.name) layer = o;
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(seen.projections[c.name], c.during) << c.name << ": projection during the walk";
+    EXPECT_EQ(layer->projection, c.after) << c.name << ": projection after the export";
+  }
+}
+
+TEST_F(WalkDriverTest, WalkRunsUnderTheProgressDialogWithScreenUpdatesOff) {
+  Layer("Design", 0);
+  EXPECT_EQ(_DoExportSLV2(), 0);
+  EXPECT_EQ(seen.walks, 1);
+  EXPECT_EQ(seen.options, ExportCriteria());
+  EXPECT_FALSE(seen.screenInvalidation);
+  EXPECT_TRUE(seen.progressOpen);
+
+  const host::Host::ProgressLog& progress = host.app.progress();
+  EXPECT_EQ(progress.dialogs, 1);
+  EXPECT_EQ(progress.title, "Solvane Export");
+  EXPECT_EQ(progress.message, "Exporting the drawing...");
+  EXPECT_EQ(progress.steps, 250u);
+  EXPECT_GE(progress.advanced, 250u);
+  EXPECT_FALSE(progress.open);
+  EXPECT_TRUE(host.app.screenInvalidation);
+  EXPECT_EQ(run->progress, nullptr);
+}
+
+TEST_F(WalkDriverTest, NoProgressDialogMeansNoWalkAndLayersAsBefore) {
+  Layer("Six", 6);
+  Layer("Two", 2);
+  host.app.offerProgress = false;
+  EXPECT_EQ(_DoExportSLV2(), 3);
+  EXPECT_EQ(seen.walks, 0);
+  EXPECT_EQ(run->manager->lights()->count(), 0);
+  EXPECT_EQ(DrawingLights(), 0);
+  EXPECT_EQ(host.doc().topLevel()[0]->projection, 6);
+  EXPECT_EQ(host.doc().topLevel()[1]->projection, 2);
+  EXPECT_TRUE(host.app.screenInvalidation);
+  EXPECT_EQ(run->progress, nullptr);
+}
+
+TEST_F(WalkDriverTest, CancelStillClosesRestoresAndAnswers0) {
+  HostObject* six = Layer("Six", 6);
+  host.app.cancelAfterAdvances = 1;
+  EXPECT_EQ(_DoExportSLV2(), 0);
+  EXPECT_FALSE(host.app.progress().open);
+  EXPECT_EQ(six->projection, 6);
+  EXPECT_TRUE(host.app.screenInvalidation);
+}
+
+TEST_F(WalkDriverTest, UpdateWithoutReplaceLightsWritesNoLight) {
+  HostObject* layer = Layer("Design", 0);
+  HostObject* light = host.doc().NewObject(host::kLightType, "", layer);
+  light->variables[54] = TVariableBlock(WorldPt3(0, 0, 100));
+  settings->NewFileMode = 0;
+  settings->ReplaceLights = 0;
+  EXPECT_EQ(_DoExportSLV2(), 0);
+  EXPECT_EQ(run->manager->lights()->count(), 0);
+  EXPECT_EQ(DrawingLights(), 1);
+}
+
+TEST_F(WalkDriverTest, LayerElevation) {
+  HostObject* raised = Layer("Raised", 0);
+  raised->variables[157] = TVariableBlock(12.5);
+  HostObject* flat = Layer("Flat", 0);
+  HostObject* oddlyTyped = Layer("Odd", 0);
+  oddlyTyped->variables[157] = TVariableBlock(Sint16(7));
+
+  EXPECT_EQ(GetLayerZ(nullptr), 0);
+  EXPECT_EQ(GetLayerZ(raised->handle()), 12.5);
+  EXPECT_EQ(GetLayerZ(flat->handle()), 0);
+  EXPECT_EQ(GetLayerZ(oddlyTyped->handle()), 0);
+}
+
+TEST_F(WalkDriverTest, LayerPassesByMode) {
+  HostObject* visibleSix = Layer("visible 6", 6);
+  HostObject* hiddenSix = Layer("hidden 6", 6, false);
+  HostObject* two = Layer("2", 2);
+
+  VerifyLayerViews();
+  EXPECT_EQ(visibleSix->projection, 2);
+  EXPECT_EQ(hiddenSix->projection, 6);
+  EXPECT_EQ(two->projection, 2);
+
+  InitLayers();
+  EXPECT_EQ(visibleSix->projection, 6);
+  EXPECT_EQ(hiddenSix->projection, 6);
+  EXPECT_EQ(two->projection, 6);
+
+  Sint32 other = 3;
+  two->projection = 2;
+  EXPECT_EQ(_VerifyLayer(two->handle(), gCBP, &other), 0);
+  EXPECT_EQ(_VerifyLayer(two->handle(), gCBP, nullptr), 0);
+  EXPECT_EQ(two->projection, 2);
+}
+
+TEST(RmveSpaceStr, RemovesEverySpace) {
+  struct Case {
+    const char* name;
+    std::string in, out;
+  } cases[] = {
+      {"empty", "", ""},       {"none", "abc", "abc"},  {"inside", "a b", "ab"},
+      {"last", "ab ", "ab"},   {"first", " ab", "ab"},  {"only spaces", "   ", ""},
+      {"runs", " a  b ", "ab"}, {"tab kept", "a\tb", "a\tb"},
+  };
+  for (const Case& c : cases) {
+    unsigned char p[256] = {0};
+    p[0] = static_cast<unsigned char>(c.in.size());
+    std::copy(c.in.begin(), c.in.end(), p + 1);
+    EXPECT_EQ(RmveSpaceStr(p), p);
+    std::string got(reinterpret_cast<char*>(p + 1), p[0]);
+    EXPECT_EQ(got, c.out) << c.name << ": \"" << c.in << "\"";
+  }
+  EXPECT_EQ(RmveSpaceStr(nullptr), nullptr);
+}
+
+}  // namespace
