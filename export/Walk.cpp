@@ -1,6 +1,311 @@
-#include "export/ExportSteps.h"
+#include "export/Walk.h"
 
-// Being built.
-void CountObjects(Sint32& total) { total = 0; }
-Sint16 ExportCriteria() { return 2; }
-Sint32 ProcessObject(MCObjectHandle, CallBackPtr, void*) { return 0; }
+#include <algorithm>
+#include <vector>
+
+#include "sdk/CallBack.h"
+#include "sdk/Geometry.h"
+#include "sdk/PluginGlobals.h"
+#include "support/ObjectType.h"
+#include "support/ResourceStrings.h"
+
+namespace {
+
+constexpr Sint16 kGroup = 11;
+constexpr Sint16 kSymbol = 15;
+constexpr Sint16 kSymbolDef = 16;
+constexpr Sint16 kHoleAux = 21;
+constexpr Sint16 kExtrude = 24;
+constexpr Sint16 kPoly3D = 25;
+constexpr Sint16 kLayerLink = 29;
+constexpr Sint16 kLayer = 31;
+constexpr Sint16 kWall = 68;
+constexpr Sint16 kRoof = 71;
+constexpr Sint16 kLight = 81;
+constexpr Sint16 kRoofElement = 83;
+constexpr Sint16 kSolid = 84;
+constexpr Sint16 kPlugin = 86;
+
+constexpr Sint16 kTraversalSelected = 0;
+constexpr Sint16 kTraversalAll = 2;
+
+// The containers being entered, outermost first: a container met again on
+// this path is a cycle of a damaged document.
+std::vector<MCObjectHandle>& EnteredContainers() {
+  static std::vector<MCObjectHandle> path;
+  return path;
+}
+
+class EnterContainer {
+ public:
+  explicit EnterContainer(MCObjectHandle container) {
+    auto& path = EnteredContainers();
+    fEntered = path.size() < size_t(kMaxWalkDepth) && std::find(path.begin(), path.end(), container) == path.end();
+    if (fEntered) path.push_back(container);
+  }
+  ~EnterContainer() {
+    if (fEntered) EnteredContainers().pop_back();
+  }
+  EnterContainer(const EnterContainer&) = delete;
+  EnterContainer& operator=(const EnterContainer&) = delete;
+  bool entered() const { return fEntered; }
+
+ private:
+  bool fEntered;
+};
+
+tabShader* Table() { return Global ? Global->table : nullptr; }
+
+}  // namespace
+
+void CountObjects(Sint32& total) {
+  total = 0;
+  GS_ForEachObject(gCBP, ExportCriteria(), ProcessObject, &total);
+}
+
+Sint16 ExportCriteria() { return Global->SelectedObjOnly ? kTraversalSelected : kTraversalAll; }
+
+Sint32 ProcessObject(MCObjectHandle object, CallBackPtr, void* data) {
+  const Sint16 r = HandleObjectLayer(object, static_cast<Sint32*>(data));
+  gExp->walkResult = r;
+  return r;
+}
+
+Sint16 HandleObjectLayer(MCObjectHandle object, Sint32* counter) {
+  TransformMatrix matrix;
+  IdentityMatrix(matrix);
+  if (!counter) {
+    if (MCObjectHandle layer = gSDK->GetParentOfType(object, kLayer)) {
+      gExp->layerZ = GetLayerZ(layer);
+      matrix.offset.z += gExp->layerZ;
+    }
+  }
+  return _ProcessObject(object, matrix, counter);
+}
+
+Sint16 _ProcessObject(MCObjectHandle object, const TransformMatrix& matrix, Sint32* counter) {
+  if (gExp->walkResult != 0) return Sint16(gExp->walkResult);
+
+  const Sint16 type = gSDK->GetObjectTypeN(object);
+  Sint16 r = AvanceObjectType(type, counter);
+  if (r != 0) return r;
+  if (!GS_IsVisible(gCBP, object)) return 0;
+
+  // Containers hand up their members' results, which were shown already.
+  bool handedUp = false;
+  switch (type) {
+    case kGroup:
+      handedUp = true;
+      r = ProcessGroup(object, matrix, counter);
+      break;
+    case kSymbol:
+    case kExtrude:
+    case 34:
+    case 38:
+    case kWall:
+    case kRoof:
+    case kSolid:
+    case 95:
+    case 113:
+      r = ProcessVolume(object, matrix, counter);
+      break;
+    case 40:
+      ProcessVolume(object, matrix, counter);
+      r = 0;
+      break;
+    case kSymbolDef:
+      handedUp = true;
+      r = ProcessSymDef(object, matrix, counter);
+      break;
+    case kPoly3D:
+      r = ProcessPolyObj(object, matrix, counter);
+      break;
+    case kLayerLink:
+      handedUp = true;
+      r = ProcessLayerLink(object, matrix, counter);
+      break;
+    case kLight:
+      r = ProcessLight(object, matrix, counter);
+      break;
+    case kRoofElement:
+      handedUp = true;
+      if (!counter)
+        if (tabShader* table = Table()) table->PushRoofer(object);
+      r = ProcessGroup(object, matrix, counter);
+      break;
+    case kPlugin:
+      if (IsViewport(object)) {
+        handedUp = true;
+        TransformMatrix viewport;
+        IdentityMatrix(viewport);
+        gSDK->GetModelMatrix(object, viewport);
+        // The viewport's layer elevation is already in the current matrix.
+        viewport.offset.z -= gExp->layerZ;
+        TransformMatrix placed;
+        MatrixMultiply(viewport, matrix, placed);
+        r = ProcessGroup(object, placed, counter);
+      } else {
+        tabShader* table = Table();
+        if (table) table->PushPIO(object);
+        r = ProcessVolume(object, matrix, counter);
+        if (table) table->PopPIO();
+      }
+      break;
+    default:
+      r = 0;
+      break;
+  }
+  if (r > 0 && !handedUp) DoError(r);
+  return r;
+}
+
+Sint32 GetTimeCoefObject(Sint16 type) {
+  switch (type) {
+    case kWall:
+      return 40;
+    case kSymbol:
+    case kExtrude:
+    case 34:
+    case 38:
+    case kRoof:
+    case kRoofElement:
+    case kSolid:
+    case 95:
+    case 111:
+    case 113:
+      return 10;
+    case 40:
+      return 2;
+    default:
+      return 1;
+  }
+}
+
+Sint16 AvanceObjectType(Sint16 type, Sint32* counter) {
+  const Sint32 weight = GetTimeCoefObject(type);
+  if (counter) {
+    *counter += weight;
+    return 0;
+  }
+  if (gExp->insideVolume) return 0;
+  gExp->progressAcc += weight;
+  const Sint32 step = std::max<Sint32>(gExp->progressStep, 1);
+  if (gExp->progressAcc > step) {
+    const Uint32 steps = Uint32(gExp->progressAcc / step);
+    gExp->progressAcc = 0;
+    if (IProgressDialog* progress = gExp->progress) {
+      if (progress->Advance(steps)) return -1;
+      progress->Yield();
+    }
+  }
+  return 0;
+}
+
+Sint16 ProcessGroup(MCObjectHandle object, const TransformMatrix& matrix, Sint32* counter) {
+  EnterContainer guard(object);
+  if (!guard.entered()) return 0;
+  for (MCObjectHandle member = GS_FirstMemberObj(gCBP, object); member; member = GS_NextObject(gCBP, member)) {
+    const Sint16 r = _ProcessObject(member, matrix, counter);
+    if (r != 0) return r;
+  }
+  return 0;
+}
+
+Sint16 ProcessSymDef(MCObjectHandle object, const TransformMatrix& matrix, Sint32* counter) {
+  if (counter) return 0;
+  return ProcessGroup(object, matrix, counter);
+}
+
+Sint16 ProcessLayerLink(MCObjectHandle link, const TransformMatrix& matrix, Sint32* counter) {
+  TransformMatrix placement;
+  IdentityMatrix(placement);
+  GS_GetEntityMatrix(gCBP, link, placement);
+  TransformMatrix m;
+  MatrixMultiply(placement, matrix, m);
+  MCObjectHandle layer = GS_GetDefinition(gCBP, link);
+  if (!layer) return 0;
+  m.offset.z += GetLayerZ(layer);
+  return ProcessGroup(layer, m, counter);
+}
+
+Sint16 ProcessPolyObj(MCObjectHandle polygon, const TransformMatrix& matrix, Sint32* counter) {
+  if (counter) return 0;
+  const short material = GetAndExportIndexMatiere(polygon);
+  if (material < 0) return 0;
+  if (GS_GetFillPat(gCBP, polygon) == 0) return 0;
+  const Sint16 count = GS_CountVertices(gCBP, polygon);
+  if (count < 3) return 0;
+
+  // Every vertex is stored before the face is begun, so that a full point
+  // store leaves no face with a missing or wrong index.
+  std::vector<Sint32> indices(size_t(count), 0);
+  for (Sint16 i = 1; i <= count; ++i) {
+    WorldPt3 vertex;
+    GS_Get3DVertex(gCBP, polygon, i, vertex);
+    const short r = RegisterPoint(vertex, indices[size_t(i - 1)], matrix, true);
+    if (r != 0) return r;
+  }
+  BeginRegisterIndex(material);
+  RegisterIndex(count, indices.data());
+  EndRegisterIndex();
+  return 0;
+}
+
+Sint16 ProcessVolume(MCObjectHandle object, const TransformMatrix& matrix, Sint32* counter) {
+  if (counter) return 0;
+  MCObjectHandle converted = MyConvertToPoly3D(object);
+  if (!converted) return 0;
+  gExp->insideVolume = true;
+  Sint16 r = 0;
+  for (MCObjectHandle member = GS_FirstMemberObj(gCBP, converted); member && r == 0;
+       member = GS_NextObject(gCBP, member))
+    if (gSDK->GetObjectTypeN(member) == kPoly3D) r = ProcessPolyObj(member, matrix, nullptr);
+  GS_DeleteObject(gCBP, converted, false);
+  gExp->insideVolume = false;
+  return r;
+}
+
+Sint16 ProcessMesh(MCObjectHandle object, const TransformMatrix& matrix, Sint32* counter) {
+  ProcessVolume(object, matrix, counter);
+  return 0;
+}
+
+Sint16 ProcessSlab(MCObjectHandle object, const TransformMatrix& matrix, Sint32* counter) {
+  if (counter) return 0;
+  GetAndExportIndexMatiere(object);
+  return ProcessVolume(object, matrix, counter);
+}
+
+MCObjectHandle MyConvertToPoly3D(MCObjectHandle object) {
+  MCObjectHandle converted = GS_ConvertTo3DPolygons(gCBP, object, true);
+  if (converted) gSDK->ConvertedPolygonsMadeFrom(converted, object);
+  return converted;
+}
+
+bool IsViewport(MCObjectHandle object) {
+  TXString format;
+  DV_GetObjectType(object, format);
+  return format == "NNA_DesignLayerViewport";
+}
+
+bool HasHole(MCObjectHandle object) {
+  for (MCObjectHandle aux = GS_FirstAuxObject(gCBP, object); aux; aux = GS_NextObject(gCBP, aux))
+    if (gSDK->GetObjectTypeN(aux) == kHoleAux) return true;
+  return false;
+}
+
+namespace {
+void SetShaderBelow(MCObjectHandle object, int key, int depth) {
+  tabShader* table = Table();
+  if (!table || depth > kMaxWalkDepth) return;
+  const Sint16 type = gSDK->GetObjectTypeN(object);
+  if (type == kPoly3D) {
+    table->SetShader(object, key);
+  } else if (type == kGroup) {
+    for (MCObjectHandle member = GS_FirstMemberObj(gCBP, object); member; member = GS_NextObject(gCBP, member))
+      SetShaderBelow(member, key, depth + 1);
+  }
+}
+}  // namespace
+
+void RecurSetShader(MCObjectHandle object, int key) { SetShaderBelow(object, key, 0); }

@@ -1,0 +1,440 @@
+// The drawing walk: what it weighs, enters, converts, collects and shows.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "export/ExportSteps.h"
+#include "export/Registration.h"
+#include "export/Walk.h"
+#include "sdk/CallBack.h"
+#include "support/ResourceStrings.h"
+// The host keeps an object's parametric format in a record where it models
+// records, else as a name on the object.
+#if __has_include("host/Records.h")
+#include "host/Records.h"
+#define SLV_HOST_HAS_RECORDS 1
+#endif
+#include "materials/TSColor.h"
+#include "tests/fixtures/TestHost.h"
+
+namespace {
+
+using host::HostObject;
+
+constexpr Sint16 kRect = 3;  // a 2D object
+constexpr Sint16 kType40 = 40;
+constexpr Sint16 kWall = 68;
+constexpr Sint16 kRoofElement = 83;
+constexpr const char* kViewportFormat = "NNA_DesignLayerViewport";
+
+// Makes the object a plug-in object of the parametric format `name`.
+void SetFormat(host::Document& doc, HostObject* object, const std::string& name) {
+  if (name.empty()) return;
+#ifdef SLV_HOST_HAS_RECORDS
+  host::AttachParametricRecord(doc, object, name);
+#else
+  object->parametricFormat = name;
+#endif
+}
+
+TransformMatrix Offset(double x, double y, double z) {
+  TransformMatrix m;
+  m.offset = WorldPt3(x, y, z);
+  return m;
+}
+
+std::string Show(const WorldPt3& p) {
+  return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) + ")";
+}
+
+// One export's records over a drawing of one layer, with the host's progress
+// dialog; the records are reached through Global and gExp while it lives.
+class WalkScene {
+ public:
+  WalkScene() {
+    settings.block.Version = 1300;
+    settings.block.ShaderInfo = kModeFillFore;
+    settings.table = NewTabShader(&settings.block, false);
+    settings.table->InitTS();
+    Global = &settings;
+    run.scale = 1;
+    run.scaleKey = 1;
+    run.progressStep = 1;
+    SlvKit::ISlvMgr::newSlvMgr(run.manager.put(), SlvKit::eVersionSLV50, nullptr);
+    run.geometry = run.manager->objects()->add(-1);
+    IVWUnknown* unknown = nullptr;
+    GS_VWQueryInterface(gCBP, &IID_ProgressDialog, &unknown);
+    run.progress = static_cast<IProgressDialog*>(unknown);
+    gExp = &run;
+    layer = doc().NewObject(host::kLayerType, "Layer-1", nullptr);
+  }
+  ~WalkScene() {
+    if (run.progress) run.progress->Release();
+    delete settings.table;
+    Global = nullptr;
+    gExp = nullptr;
+  }
+
+  host::Document& doc() { return host.doc(); }
+
+  // The export pass as the walk driver runs it.
+  void ExportPass() {
+    run.walkResult = 0;
+    GS_ForEachObject(gCBP, ExportCriteria(), ProcessObject, nullptr);
+  }
+  Sint32 Count() {
+    Sint32 total = -1;
+    CountObjects(total);
+    return total;
+  }
+
+  HostObject* Light(HostObject* parent) { return doc().NewObject(host::kLightType, "", parent); }
+  // A solid with a one-triangle 3D form.
+  HostObject* Solid(Sint16 type, HostObject* parent) {
+    HostObject* o = doc().NewObject(type, "", parent);
+    o->mesh.push_back({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true});
+    return o;
+  }
+  HostObject* Viewport(HostObject* parent, const TransformMatrix& model) {
+    HostObject* v = doc().NewObject(host::kPluginObjectType, "", parent);
+    SetFormat(doc(), v, kViewportFormat);
+    v->matrix = model;
+    v->hasModelMatrix = true;
+    return v;
+  }
+  HostObject* Group(HostObject* parent) { return doc().NewObject(host::kGroupType, "", parent); }
+
+  testing_support::TestHost host;
+  TExportSettings settings{};
+  TExportRun run{};
+  HostObject* layer = nullptr;
+};
+
+class WalkTest : public ::testing::Test, public WalkScene {};
+
+// ---- Weights of the counting pass ----------------------------------------------
+
+struct WeightCase {
+  const char* name;
+  void (*build)(WalkScene& s, host::Document& d, HostObject* layer);
+  Sint32 expected;
+};
+
+TEST(WalkWeights, CountingPassSumsTheWeightsOfWhatTheWalkVisits) {
+  const WeightCase cases[] = {
+      {"empty drawing", [](WalkScene&, host::Document&, HostObject*) {}, 0},
+      {"wall", [](WalkScene&, host::Document& d, HostObject* l) { d.NewObject(kWall, "", l); }, 40},
+      {"symbol, extrude, roof, solid",
+       [](WalkScene&, host::Document& d, HostObject* l) {
+         for (Sint16 type : {15, 24, 71, 84}) d.NewObject(type, "", l);
+       },
+       40},
+      {"type 40 and a 2D object",
+       [](WalkScene&, host::Document& d, HostObject* l) {
+         d.NewObject(kType40, "", l);
+         d.NewObject(kRect, "", l);
+       },
+       3},
+      {"group of a wall and a light",
+       [](WalkScene&, host::Document& d, HostObject* l) {
+         HostObject* g = d.NewObject(host::kGroupType, "", l);
+         d.NewObject(kWall, "", g);
+         d.NewObject(host::kLightType, "", g);
+       },
+       42},
+      {"invisible group is weighed once",
+       [](WalkScene&, host::Document& d, HostObject* l) {
+         HostObject* g = d.NewObject(host::kGroupType, "", l);
+         g->visibility = kVisibilityInvisible;
+         d.NewObject(kWall, "", g);
+         d.NewObject(kRect, "", g);
+       },
+       1},
+      {"group of a hidden class is weighed once",
+       [](WalkScene&, host::Document& d, HostObject* l) {
+         HostObject* g = d.NewObject(host::kGroupType, "", l);
+         g->classId = d.AddClass("Hidden", kVisibilityInvisible);
+         d.NewObject(kWall, "", g);
+       },
+       1},
+      {"roof element and its part",
+       [](WalkScene&, host::Document& d, HostObject* l) {
+         HostObject* r = d.NewObject(kRoofElement, "", l);
+         d.NewPoly3D(r, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true);
+       },
+       11},
+      {"plug-in object: its parts are not weighed",
+       [](WalkScene&, host::Document& d, HostObject* l) {
+         HostObject* p = d.NewObject(host::kPluginObjectType, "", l);
+         d.NewObject(kWall, "", p);
+       },
+       1},
+      {"viewport: its members are weighed",
+       [](WalkScene& s, host::Document& d, HostObject* l) {
+         HostObject* v = s.Viewport(l, TransformMatrix());
+         d.NewObject(kWall, "", v);
+       },
+       41},
+      {"layer link: the linked layer's objects are weighed",
+       [](WalkScene&, host::Document& d, HostObject* l) {
+         HostObject* other = d.NewObject(host::kLayerType, "Other", nullptr);
+         d.NewObject(kWall, "", other);
+         d.NewObject(kRect, "", other);
+         HostObject* link = d.NewObject(host::kLayerLinkType, "", l);
+         link->definition = other;
+       },
+       42},
+      {"layer link to its own layer is entered once",
+       [](WalkScene&, host::Document& d, HostObject* l) {
+         d.NewObject(kRect, "", l);
+         HostObject* link = d.NewObject(host::kLayerLinkType, "", l);
+         link->definition = l;
+       },
+       // rect, link, then inside the link: rect and the link again, not entered
+       4},
+  };
+  for (const WeightCase& c : cases) {
+    WalkScene t;
+    c.build(t, t.doc(), t.layer);
+    const Sint32 total = t.Count();
+    EXPECT_EQ(total, c.expected) << c.name << ": total " << total << ", expected " << c.expected;
+    EXPECT_EQ(t.run.lightCount, 0) << c.name << ": the counting pass collects no light";
+    EXPECT_TRUE(t.host.app.conversions().empty()) << c.name << ": the counting pass converts nothing";
+  }
+}
+
+TEST_F(WalkTest, SelectedOnlyWeighsOnlyTheSelection) {
+  doc().NewObject(kWall, "", layer)->selected = true;
+  doc().NewObject(kWall, "", layer);
+  settings.SelectedObjOnly = 1;
+  EXPECT_EQ(Count(), 40);
+  settings.SelectedObjOnly = 0;
+  EXPECT_EQ(Count(), 80);
+}
+
+TEST_F(WalkTest, DeepNestingEnds) {
+  HostObject* parent = layer;
+  for (int i = 0; i < kMaxWalkDepth + 50; ++i) parent = Group(parent);
+  Light(parent);
+  EXPECT_EQ(Count(), kMaxWalkDepth + 1);
+  ExportPass();
+  EXPECT_EQ(run.walkResult, 0);
+  EXPECT_EQ(run.lightCount, 0) << "the light below the nesting limit is not reached";
+}
+
+// ---- Progress ------------------------------------------------------------------
+
+struct ProgressCase {
+  const char* name;
+  std::vector<Sint16> types;  // top-level objects
+  Sint32 step;
+  Uint32 advanced;
+  int advances;
+};
+
+TEST(WalkProgress, AdvancesWhenTheGatheredWeightExceedsTheStep) {
+  const ProgressCase cases[] = {
+      {"five 2D objects, step 1", {kRect, kRect, kRect, kRect, kRect}, 1, 4, 2},
+      {"five 2D objects, step 10", {kRect, kRect, kRect, kRect, kRect}, 10, 0, 0},
+      {"a converted wall moves the bar once by its own weight", {kWall}, 1, 40, 1},
+      {"wall, step 3", {kWall}, 3, 13, 1},
+  };
+  for (const ProgressCase& c : cases) {
+    WalkScene t;
+    for (Sint16 type : c.types) type == kWall ? t.Solid(type, t.layer) : t.doc().NewObject(type, "", t.layer);
+    t.run.progressStep = c.step;
+    t.ExportPass();
+    const auto& log = t.host.app.progress();
+    EXPECT_EQ(log.advanced, c.advanced) << c.name << ": advanced " << log.advanced << ", expected " << c.advanced;
+    EXPECT_EQ(log.advances, c.advances) << c.name << ": advances " << log.advances << ", expected " << c.advances;
+    EXPECT_EQ(t.run.walkResult, 0) << c.name;
+  }
+}
+
+TEST_F(WalkTest, CancelEndsTheWalkWithoutAnAlert) {
+  host.app.cancelAfterAdvances = 1;
+  for (int i = 0; i < 3; ++i) doc().NewObject(kRect, "", layer);
+  Light(layer);
+  ExportPass();
+  EXPECT_EQ(run.walkResult, -1);
+  EXPECT_EQ(run.lightCount, 0) << "objects after the cancel are passed over";
+  EXPECT_TRUE(host.app.alerts().empty());
+}
+
+// ---- Lights and the matrices they are met under --------------------------------
+
+TEST_F(WalkTest, LightsAreCollectedUnderTheirContainersMatrices) {
+  HostObject* top = Light(layer);
+  HostObject* inGroup = Light(Group(Group(layer)));
+
+  HostObject* other = doc().NewObject(host::kLayerType, "Other", nullptr);
+  HostObject* linked = Light(other);
+  HostObject* link = doc().NewObject(host::kLayerLinkType, "", layer);
+  link->definition = other;
+  link->matrix = Offset(10, 0, 0);
+
+  HostObject* hidden = Group(layer);
+  hidden->visibility = kVisibilityInvisible;
+  Light(hidden);
+
+  ExportPass();
+  ASSERT_EQ(run.lightCount, 3) << "the light in the invisible group is not collected";
+  struct Expected {
+    const char* name;
+    HostObject* light;
+    WorldPt3 offset;
+  } expected[] = {
+      {"top level", top, {0, 0, 0}},
+      {"two groups deep", inGroup, {0, 0, 0}},
+      {"through the layer link", linked, {10, 0, 0}},
+  };
+  for (int i = 0; i < 3; ++i) {
+    const TLight& got = run.lights[i];
+    EXPECT_EQ(got.handle, expected[i].light->handle()) << expected[i].name;
+    EXPECT_EQ(got.matrix.offset, expected[i].offset)
+        << expected[i].name << ": offset " << Show(got.matrix.offset) << ", expected " << Show(expected[i].offset);
+  }
+}
+
+TEST_F(WalkTest, ViewportMatrixIsLoweredByTheLayerElevation) {
+  // As the walk starts a top-level object on a layer of elevation 100.
+  run.layerZ = 100;
+  HostObject* viewport = Viewport(layer, Offset(5, 0, 50));
+  HostObject* light = Light(viewport);
+  EXPECT_EQ(_ProcessObject(viewport->handle(), Offset(0, 0, 100), nullptr), 0);
+  ASSERT_EQ(run.lightCount, 1);
+  EXPECT_EQ(run.lights[0].handle, light->handle());
+  EXPECT_EQ(run.lights[0].matrix.offset, WorldPt3(5, 0, 50))
+      << "offset " << Show(run.lights[0].matrix.offset) << ": the elevation is counted once";
+}
+
+TEST_F(WalkTest, ViewportFormatNameIgnoresCase) {
+  HostObject* upper = doc().NewObject(host::kPluginObjectType, "", layer);
+  SetFormat(doc(), upper, "NNA_DESIGNLAYERVIEWPORT");
+  HostObject* other = doc().NewObject(host::kPluginObjectType, "", layer);
+  SetFormat(doc(), other, "NNA_DesignLayerViewports");
+  EXPECT_TRUE(IsViewport(upper->handle()));
+  EXPECT_FALSE(IsViewport(other->handle()));
+  EXPECT_FALSE(IsViewport(layer->handle()));
+}
+
+TEST_F(WalkTest, A151stLightNestedThreeDeepShowsOneAlert) {
+  for (int i = 0; i < kMaxLights; ++i) Light(layer);
+  Light(Group(Group(Group(layer))));
+  Light(layer);
+  ExportPass();
+  EXPECT_EQ(run.walkResult, 12);
+  EXPECT_EQ(run.lightCount, kMaxLights);
+  ASSERT_EQ(host.app.alerts().size(), 1u);
+  TXString text;
+  GetVWRString(text, 11000, 12);
+  EXPECT_EQ(host.app.alerts()[0], text.ToUTF8());
+}
+
+// ---- Converted objects -----------------------------------------------------------
+
+struct ConversionCase {
+  const char* name;
+  Sint16 type;
+  bool visible;
+  const char* format;  // plug-in objects
+  bool converted;
+};
+
+TEST(WalkConversion, SolidsAreConvertedAndTheirPolygonsDeleted) {
+  const ConversionCase cases[] = {
+      {"wall", kWall, true, "", true},
+      {"type 40", kType40, true, "", true},
+      {"symbol", 15, true, "", true},
+      {"plug-in object", host::kPluginObjectType, true, "Door", true},
+      {"invisible wall", kWall, false, "", false},
+      {"2D object", kRect, true, "", false},
+      {"viewport is entered, not converted", host::kPluginObjectType, true, kViewportFormat, false},
+  };
+  for (const ConversionCase& c : cases) {
+    WalkScene t;
+    HostObject* o = t.Solid(c.type, t.layer);
+    SetFormat(t.doc(), o, c.format);
+    if (!c.visible) o->visibility = kVisibilityInvisible;
+    const size_t before = t.layer->children.size();
+    t.ExportPass();
+    const auto& conversions = t.host.app.conversions();
+    ASSERT_EQ(conversions.size(), c.converted ? 1u : 0u) << c.name;
+    if (c.converted) {
+      EXPECT_EQ(conversions[0].second, o->handle()) << c.name;
+      EXPECT_EQ(t.doc().Resolve(conversions[0].first), nullptr) << c.name << ": the converted group is deleted";
+    }
+    EXPECT_EQ(t.layer->children.size(), before) << c.name;
+    EXPECT_FALSE(t.run.insideVolume) << c.name;
+    EXPECT_EQ(t.run.walkResult, 0) << c.name;
+    EXPECT_TRUE(t.host.app.alerts().empty()) << c.name;
+  }
+}
+
+
+// ---- Faces -------------------------------------------------------------------------
+
+// A walk whose colour table gives every colour a material, over a point store.
+class WalkFacesTest : public WalkTest {
+ protected:
+  WalkFacesTest() {
+    static_cast<TSColor*>(settings.table)->AddAllColors();
+    run.points = new BDDPoints();
+    run.points->BddInit(kPointStoreRecordSize, kPointStoreTag, kPointStorePerBlock, kPointStoreBlocks);
+  }
+  ~WalkFacesTest() override { delete run.points; }
+  SlvKit::ISlvList<SlvKit::ISlvFace>* faces() { return run.geometry->faces(); }
+  SlvKit::SlvVec3 Point(SlvKit::ISlvFace* face, int i) {
+    return *run.geometry->points()->get(int(*face->indices()->get(i)));
+  }
+};
+
+TEST_F(WalkFacesTest, PolygonsWithoutFillOrWithTwoVerticesGiveNoFace) {
+  doc().NewPoly3D(layer, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true)->fillPattern = 0;
+  doc().NewPoly3D(layer, {{0, 0, 0}, {1, 0, 0}}, false);
+  doc().NewPoly3D(layer, {{5, 0, 0}, {6, 0, 0}, {5, 1, 0}}, true);
+  ExportPass();
+  EXPECT_EQ(run.walkResult, 0);
+  EXPECT_TRUE(host.app.alerts().empty());
+  ASSERT_EQ(faces()->count(), 1);
+  EXPECT_EQ(faces()->get(0)->indices()->count(), 3);
+  EXPECT_EQ(Point(faces()->get(0), 0).x, 5);
+}
+
+TEST_F(WalkFacesTest, PolygonWithoutMaterialGivesNoFace) {
+  // A table that does not add colours, with no material.
+  delete settings.table;
+  settings.table = NewTabShader(&settings.block, false);
+  settings.table->InitTS();
+  doc().NewPoly3D(layer, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true);
+  ExportPass();
+  EXPECT_EQ(run.walkResult, 0);
+  EXPECT_EQ(faces()->count(), 0);
+}
+
+TEST_F(WalkFacesTest, FacesArePlacedByTheirLinkAndShareTheirPoints) {
+  HostObject* other = doc().NewObject(host::kLayerType, "Other", nullptr);
+  doc().NewPoly3D(other, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true);
+  HostObject* link = doc().NewObject(host::kLayerLinkType, "", layer);
+  link->definition = other;
+  link->matrix = Offset(10, 0, 0);
+  HostObject* wall = Solid(kWall, layer);
+  wall->mesh.push_back({{{1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, true});
+  ExportPass();
+  ASSERT_EQ(faces()->count(), 3);
+  EXPECT_EQ(Point(faces()->get(0), 0).x, 10) << "the linked layer's polygon is placed by the link";
+  EXPECT_EQ(*faces()->get(1)->indices()->get(1), *faces()->get(2)->indices()->get(0))
+      << "the wall's two polygons share the point (1, 0, 0)";
+  EXPECT_EQ(run.geometry->points()->count(), 7);
+}
+
+TEST_F(WalkTest, WalkStopsOnceItHasAResult) {
+  Light(layer);
+  run.walkResult = 3;
+  EXPECT_EQ(_ProcessObject(layer->children[0]->handle(), TransformMatrix(), nullptr), 3);
+  EXPECT_EQ(run.lightCount, 0);
+  EXPECT_TRUE(host.app.alerts().empty()) << "a result already shown is not shown again";
+}
+
+}  // namespace
