@@ -23,13 +23,24 @@ const char kUsage[] =
     "plug-in bundle and calls ROUTINE of its function library with ARGS, one\n"
     "per parameter (true/false for Booleans, decimal numbers otherwise). Prints\n"
     "the routine's result; alerts the plug-in shows go to standard error.\n"
+    "The open document's file is DRAWING (an export names its scene after it).\n"
     "\n"
     "options:\n"
     "  --plugin BUNDLE     the plug-in bundle folder (default: the one built\n"
     "                      beside this program, ../plugins/SolvaneExport.bundle)\n"
     "  --resources DIR     a folder of resource files searched before the\n"
     "                      bundle's own\n"
+    "  --save-as FILE      the answer of the next file dialog: FILE is chosen\n"
+    "  --open FILE         the same, for an open dialog\n"
+    "  --cancel            the next file dialog is cancelled\n"
+    "                      (these three may be repeated; they answer the\n"
+    "                      dialogs in order, and a dialog with no answer left\n"
+    "                      is cancelled)\n"
+    "  --save-drawing FILE after the call, writes the document to FILE (the\n"
+    "                      export keeps its material table in the document)\n"
     "  --help              this text\n"
+    "\n"
+    "The progress dialog of a routine is drawn as a bar on standard error.\n"
     "\n"
     "exit status: 0 when the routine ran, 1 on an error, 2 on bad usage\n";
 
@@ -51,6 +62,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> positional;
   fs::path bundle = DefaultBundle();
   std::vector<fs::path> resourceDirs;
+  std::vector<host::Host::FileChoice> choices;
+  fs::path saveDrawing;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -60,6 +73,21 @@ int main(int argc, char** argv) {
     if (a == "--plugin" || a == "--resources") {
       if (i + 1 >= argc) return Usage((a + " needs a folder").c_str());
       (a == "--plugin" ? bundle : resourceDirs.emplace_back()) = argv[++i];
+      continue;
+    }
+    if (a == "--save-as" || a == "--open") {
+      if (i + 1 >= argc) return Usage((a + " needs a file").c_str());
+      choices.push_back({false, argv[++i]});
+      continue;
+    }
+    if (a == "--cancel") {
+      choices.push_back({true, ""});
+      continue;
+    }
+    if (a == "--save-drawing") {
+      if (i + 1 >= argc) return Usage("--save-drawing needs a file");
+      saveDrawing = argv[++i];
+      if (saveDrawing.empty()) return Usage("--save-drawing needs a file");
       continue;
     }
     if (a.size() > 2 && a.compare(0, 2, "--") == 0) return Usage(("unknown option " + a).c_str());
@@ -74,12 +102,18 @@ int main(int argc, char** argv) {
 
   host::Host app;
   app.SetEchoAlerts(true);
+  app.echoProgress = true;
   try {
     app.SetDocument(host::LoadDrawing(drawingFile));
   } catch (const host::DrawingFileError& e) {
     std::fprintf(stderr, "slvhost: %s\n", e.what());
     return 1;
   }
+  // The document is the file it was opened from.
+  std::error_code ec;
+  fs::path documentPath = fs::absolute(drawingFile, ec);
+  app.document().SetFilePath((ec ? fs::path(drawingFile) : documentPath).string());
+  for (const host::Host::FileChoice& c : choices) app.fileChoices().push_back(c);
 
   std::string error;
   std::unique_ptr<host::PluginModule> module = host::PluginModule::Load(app, bundle, error);
@@ -116,5 +150,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("%s\n", host::FormatValue(result).c_str());
+  if (!saveDrawing.empty()) {
+    try {
+      host::SaveDrawing(app.document(), saveDrawing);
+    } catch (const host::DrawingFileError& e) {
+      std::fprintf(stderr, "slvhost: %s\n", e.what());
+      return 1;
+    }
+  }
   return 0;
 }
