@@ -26,6 +26,9 @@ constexpr Sint16 kPoly3DType = 25;
 constexpr Sint16 kLayerLinkType = 29;
 constexpr Sint16 kLayerType = 31;
 constexpr Sint16 kLightType = 81;
+constexpr Sint16 kPolylineType = 21;
+constexpr Sint16 kExtrudeType = 24;
+constexpr Sint16 kWallType = 68;
 
 // Layer projections.
 constexpr Sint16 kProjectionPlan = 0;
@@ -43,6 +46,25 @@ struct HostView {
   TransformMatrix matrix;
 };
 constexpr Sint16 kPluginObjectType = 86;
+
+struct HostObject;
+
+// A break of a wall: a symbol break (type 1) names the inserted object, one of
+// the wall's members; a peak break (type 3) carries the peak's height.
+struct HostWallBreak {
+  Sint32 type = 0;
+  double position = 0;  // along the wall, from its start
+  HostObject* object = nullptr;
+  double height = 0;
+};
+
+// A straight wall.
+struct HostWall {
+  WorldPt start, end;
+  double width = 0;
+  double heights[4] = {0, 0, 0, 0};  // top and bottom at the start, top and bottom at the end
+  std::vector<HostWallBreak> breaks;
+};
 
 struct HostClass {
   InternalIndex id = 0;
@@ -99,6 +121,10 @@ struct HostObject {
   // The name of the object's parametric record format (plug-in objects), or
   // empty. Stands in for the records and formats the host does not model yet.
   std::string parametricFormat;
+  HostWall wall;                 // walls
+  double extrudeBottom = 0;      // extrudes
+  double extrudeTop = 0;
+  Sint64 planarRef = -1;         // the working plane it lies in (0 the layer plane); -1 none
 
   MCObjectHandle handle() { return &master; }
   // The plug-in's part of a data object.
@@ -167,6 +193,10 @@ class Document {
   // Removes a drawing object with its members and data objects.
   bool DeleteObject(HostObject* object);
 
+  // Working planes by identifier (never 0, which is the layer plane).
+  std::map<TPlanarRefID, TransformMatrix>& planarRefs() { return fPlanarRefs; }
+  const std::map<TPlanarRefID, TransformMatrix>& planarRefs() const { return fPlanarRefs; }
+
   HostView& view() { return fView; }
   const HostView& view() const { return fView; }
   // Whether the host lets an export start.
@@ -202,6 +232,7 @@ class Document {
   Sint32 fNextUniqueId = 1;
   std::string fFilePath;
   HostView fView;
+  std::map<TPlanarRefID, TransformMatrix> fPlanarRefs;
 };
 
 std::string TagToString(OSType tag);

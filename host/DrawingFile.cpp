@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +33,7 @@ class Reader {
 
   void ReadRoot(const Json& root) {
     Object(root, "", {"format", "version", "header", "palette", "units", "classes", "textures", "programVariables",
-                      "realSettings", "activeLayer", "view", "exportPossible", "objects"});
+                      "realSettings", "activeLayer", "view", "exportPossible", "planarRefs", "objects"});
     if (!root.contains("format") || root["format"] != kFormatName)
       Fail("/format", std::string("expected \"") + kFormatName + "\"; this is not a drawing file");
     int version = Int(Member(root, "", "version"), "/version", 1, std::numeric_limits<int>::max());
@@ -64,6 +66,14 @@ class Reader {
       }
     }
     if (root.contains("view")) ReadView(root["view"], "/view");
+    if (root.contains("planarRefs")) {
+      const Json& planes = root["planarRefs"];
+      if (!planes.is_object()) Fail("/planarRefs", "expected an object of identifier to matrix");
+      for (auto it = planes.begin(); it != planes.end(); ++it) {
+        std::string at = "/planarRefs/" + it.key();
+        fDoc.planarRefs()[PlaneId(it.key(), at)] = Matrix(it.value(), at);
+      }
+    }
     if (root.contains("exportPossible")) fDoc.exportPossible = Bool(root["exportPossible"], "/exportPossible");
     if (root.contains("objects")) ReadObjects(root["objects"], "/objects", nullptr, 0);
     ResolveDefinitions();
@@ -274,7 +284,7 @@ class Reader {
       Object(item, at, {"type", "name", "class", "visibility", "selected", "colors", "byClass", "fillPattern",
                         "penPattern", "lineWeight", "textures", "variables", "vertices", "closed", "definition",
                         "symbolDefinitionType", "parametricFormat", "matrix", "modelMatrix", "mesh",
-                        "projection", "layerScale", "data", "children"});
+                        "projection", "layerScale", "wall", "extrude", "planarRef", "data", "children"});
       int type = int(Int(Member(item, at, "type"), at + "/type", 2, std::numeric_limits<Sint16>::max()));
       std::string name = item.contains("name") ? String(item["name"], at + "/name") : "";
       HostObject* o = fDoc.NewObject(Sint16(type), name, parent);
@@ -320,8 +330,17 @@ class Reader {
       if (item.contains("layerScale")) o->layerScale = Real(item["layerScale"], at + "/layerScale");
       if (item.contains("parametricFormat"))
         o->parametricFormat = String(item["parametricFormat"], at + "/parametricFormat");
+      if (item.contains("extrude")) {
+        auto e = Numbers(item["extrude"], at + "/extrude", 2);
+        o->extrudeBottom = e[0];
+        o->extrudeTop = e[1];
+      }
+      if (item.contains("planarRef"))
+        o->planarRef = Int(item["planarRef"], at + "/planarRef", 0, std::numeric_limits<Uint32>::max());
       if (item.contains("data")) ReadData(item["data"], at + "/data", o);
       if (item.contains("children")) ReadObjects(item["children"], at + "/children", o, depth + 1);
+      // Symbol breaks name the wall's members, so they come after them.
+      if (item.contains("wall")) ReadWall(item["wall"], at + "/wall", o);
     }
   }
 
@@ -363,6 +382,50 @@ class Reader {
       p.vertices = Vertices(Member(list[i], at, "vertices"), at + "/vertices");
       if (list[i].contains("closed")) p.closed = Bool(list[i]["closed"], at + "/closed");
       o->mesh.push_back(std::move(p));
+    }
+  }
+
+  TPlanarRefID PlaneId(const std::string& key, const std::string& place) const {
+    char* end = nullptr;
+    unsigned long long v = std::strtoull(key.c_str(), &end, 10);
+    if (key.empty() || *end || key[0] == '-' || v == 0 || v > std::numeric_limits<Uint32>::max())
+      Fail(place, "a key here is a number from 1 to 4294967295");
+    return TPlanarRefID(v);
+  }
+
+  // {"start": [x, y], "end": [x, y], "width", "heights": [4 numbers], "breaks": [...]}
+  void ReadWall(const Json& j, const std::string& place, HostObject* o) const {
+    Object(j, place, {"start", "end", "width", "heights", "breaks"});
+    HostWall& w = o->wall;
+    if (j.contains("start")) {
+      auto p = Numbers(j["start"], place + "/start", 2);
+      w.start = WorldPt(p[0], p[1]);
+    }
+    if (j.contains("end")) {
+      auto p = Numbers(j["end"], place + "/end", 2);
+      w.end = WorldPt(p[0], p[1]);
+    }
+    if (j.contains("width")) w.width = Real(j["width"], place + "/width");
+    if (j.contains("heights")) {
+      auto h = Numbers(j["heights"], place + "/heights", 4);
+      for (size_t i = 0; i < 4; ++i) w.heights[i] = h[i];
+    }
+    if (!j.contains("breaks")) return;
+    const Json& list = j["breaks"];
+    if (!list.is_array()) Fail(place + "/breaks", "expected a list");
+    for (size_t i = 0; i < list.size(); ++i) {
+      std::string at = place + "/breaks/" + std::to_string(i);
+      Object(list[i], at, {"type", "position", "object", "height"});
+      HostWallBreak b;
+      b.type = Sint32(Int(Member(list[i], at, "type"), at + "/type", INT32_MIN, INT32_MAX));
+      b.position = Real(Member(list[i], at, "position"), at + "/position");
+      if (list[i].contains("object")) {
+        long long k = Int(list[i]["object"], at + "/object", 0, std::numeric_limits<int>::max());
+        if (size_t(k) >= o->children.size()) Fail(at + "/object", "the wall has no member " + std::to_string(k));
+        b.object = o->children[size_t(k)];
+      }
+      if (list[i].contains("height")) b.height = Real(list[i]["height"], at + "/height");
+      w.breaks.push_back(b);
     }
   }
 
@@ -470,6 +533,25 @@ Json VerticesJson(const std::vector<WorldPt3>& vertices) {
   return v;
 }
 
+Json WallJson(const HostObject& o) {
+  const HostWall& w = o.wall;
+  Json j = {{"start", {w.start.x, w.start.y}},
+            {"end", {w.end.x, w.end.y}},
+            {"width", w.width},
+            {"heights", {w.heights[0], w.heights[1], w.heights[2], w.heights[3]}}};
+  Json breaks = Json::array();
+  for (const HostWallBreak& b : w.breaks) {
+    Json bj = {{"type", b.type}, {"position", b.position}};
+    // A break whose object is no longer among the wall's members loses it.
+    auto it = std::find(o.children.begin(), o.children.end(), b.object);
+    if (b.object && it != o.children.end()) bj["object"] = it - o.children.begin();
+    if (b.height != 0) bj["height"] = b.height;
+    breaks.push_back(bj);
+  }
+  if (!breaks.empty()) j["breaks"] = breaks;
+  return j;
+}
+
 Json ObjectList(const Document& doc, const std::vector<HostObject*>& objects) {
   Json list = Json::array();
   for (const HostObject* o : objects) {
@@ -515,6 +597,10 @@ Json ObjectList(const Document& doc, const std::vector<HostObject*>& objects) {
     }
     if (o->projection != defaults.projection) j["projection"] = o->projection;
     if (o->layerScale != defaults.layerScale) j["layerScale"] = o->layerScale;
+    if (o->type == kWallType) j["wall"] = WallJson(*o);
+    if (o->extrudeBottom != defaults.extrudeBottom || o->extrudeTop != defaults.extrudeTop)
+      j["extrude"] = {o->extrudeBottom, o->extrudeTop};
+    if (o->planarRef >= 0) j["planarRef"] = o->planarRef;
     if (!o->auxList.empty()) j["data"] = DataList(*o);
     if (!o->children.empty()) j["children"] = ObjectList(doc, o->children);
     list.push_back(std::move(j));
@@ -599,6 +685,11 @@ std::string FormatDrawing(const Document& document) {
                     {"center", {view.center.x, view.center.y}},
                     {"matrix", MatrixJson(view.matrix)}};
   if (!doc.exportPossible) root["exportPossible"] = false;
+  if (!doc.planarRefs().empty()) {
+    Json planes = Json::object();
+    for (const auto& [id, m] : doc.planarRefs()) planes[std::to_string(id)] = MatrixJson(m);
+    root["planarRefs"] = planes;
+  }
   if (HostObject* active = doc.activeLayer(); active && !doc.topLevel().empty() && active != doc.topLevel()[0])
     root["activeLayer"] = active->name;
   root["objects"] = ObjectList(doc, doc.topLevel());

@@ -161,6 +161,34 @@ class MainService : public ISDK {
     }
   }
 
+  bool GetPlanarRef(MCObjectHandle h, TPlanarRefID& id) override {
+    HostObject* o = Object(h);
+    if (!o || o->planarRef < 0) return false;
+    id = TPlanarRefID(o->planarRef);
+    return true;
+  }
+  bool IsLayerPlane(TPlanarRefID id) override {
+    fHost.CountCall();
+    return id == 0;
+  }
+  bool GetPlanarRefMatrix(TPlanarRefID id, TransformMatrix& matrix) override {
+    fHost.CountCall();
+    if (id == 0) {
+      matrix = TransformMatrix();
+      return true;
+    }
+    auto it = Doc().planarRefs().find(id);
+    if (it == Doc().planarRefs().end()) return false;
+    matrix = it->second;
+    return true;
+  }
+  bool GetWallWidth(MCObjectHandle h, double& width) override {
+    HostObject* o = Object(h);
+    if (!o || o->type != kWallType) return false;
+    width = o->wall.width;
+    return true;
+  }
+
  private:
   Document& Doc() { return fHost.document(); }
   HostObject* Object(MCObjectHandle h) {

@@ -98,3 +98,21 @@ class TVariableBlock {
   MCObjectHandle fHandle = nullptr;
   TXString fText;
 };
+
+// Identifier of a working plane; 0 is the layer plane.
+using TPlanarRefID = Uint32;
+
+// Kinds of wall break that GS_ForEachBreak reports, and what the break's data
+// begins with.
+constexpr Sint32 kSymbolBreak = 1;  // SymbolBreakType
+constexpr Sint32 kPeakBreak = 3;    // PeakType
+struct SymbolBreakType {
+  MCObjectHandle theSymbol = nullptr;  // the inserted object
+};
+struct PeakType {
+  WorldCoord height = 0;
+};
+// Called for each break of a wall, in the wall's order; `position` is the
+// distance from the wall's start. A non-zero answer ends the walk.
+using GS_ForEachBreakProcPtr = Sint32 (*)(MCObjectHandle wall, Sint32 index, WorldCoord position, Sint32 breakType,
+                                          void* breakData, struct CallBackBlock* cbp, void* env);

@@ -72,4 +72,16 @@ class ISDK : public IVWUnknown {
   virtual void SetPenPattern(MCObjectHandle h, Sint32 pattern) = 0;
   virtual Sint16 GetLineWeight(MCObjectHandle h) = 0;  // mils
   virtual void SetLineWeight(MCObjectHandle h, Sint16 mils) = 0;
+
+  // Working planes and walls
+  // True, with the plane's identifier, when the object lies in a working
+  // plane (0: the layer plane); false, id untouched, otherwise.
+  virtual bool GetPlanarRef(MCObjectHandle h, TPlanarRefID& id) = 0;
+  // True for the layer plane.
+  virtual bool IsLayerPlane(TPlanarRefID id) = 0;
+  // The plane's matrix (identity for the layer plane); false, matrix
+  // untouched, for an unknown identifier.
+  virtual bool GetPlanarRefMatrix(TPlanarRefID id, TransformMatrix& matrix) = 0;
+  // False, width untouched, for an object that is not a wall.
+  virtual bool GetWallWidth(MCObjectHandle wall, double& width) = 0;
 };

@@ -27,6 +27,11 @@ constexpr OSType MakeOSType(char a, char b, char c, char d) {
   return (OSType(Uint8(a)) << 24) | (OSType(Uint8(b)) << 16) | (OSType(Uint8(c)) << 8) | OSType(Uint8(d));
 }
 
+// Tolerance of parameter comparisons.
+constexpr double kNearlyEqualEpsilonForDoubles = 1e-13;
+// The largest finite coordinate; marks the ends of ranges and empty bounds.
+constexpr double kMaxOutOfRangeWorldCoord = 1.7976931348623157e308;
+
 // Plan point. Stored y first, then x, as the host keeps it; always build one
 // with the (x, y) constructor or by member name.
 struct WorldPt {
@@ -62,6 +67,11 @@ struct WorldRect {
 struct WorldCube {
   WorldPt3 max;
   WorldPt3 min;
+  // The smallest cube holding both points.
+  void Set(const WorldPt3& a, const WorldPt3& b) {
+    max = WorldPt3(a.x > b.x ? a.x : b.x, a.y > b.y ? a.y : b.y, a.z > b.z ? a.z : b.z);
+    min = WorldPt3(a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, a.z < b.z ? a.z : b.z);
+  }
 };
 
 // Three axis rows (i, j, k), then the offset.

@@ -111,6 +111,49 @@ TEST(DrawingFile, RoundTripKeepsResourcesAttributesAndGeometry) {
   EXPECT_EQ(back->topLevel()[0]->children.at(2)->parametricFormat, "NNA_DesignLayerViewport");
 }
 
+TEST(DrawingFile, RoundTripKeepsWallsExtrudesAndWorkingPlanes) {
+  Document doc;
+  doc.planarRefs()[7].offset = WorldPt3(0, 0, 12);
+  host::HostObject* layer = doc.NewObject(31, "L", nullptr);
+  host::HostObject* wall = doc.NewObject(host::kWallType, "", layer);
+  wall->wall.start = WorldPt(1, 2);
+  wall->wall.end = WorldPt(11, 2);
+  wall->wall.width = 0.25;
+  wall->wall.heights[0] = 3;
+  wall->wall.heights[3] = -1;
+  host::HostObject* window = doc.NewObject(15, "", wall);
+  host::HostObject* door = doc.NewObject(15, "", wall);
+  wall->wall.breaks = {{3, 5, nullptr, 4.5}, {1, 6, door, 0}, {2, 8, nullptr, 0}};
+  host::HostObject* extrude = doc.NewObject(host::kExtrudeType, "", layer);
+  extrude->extrudeBottom = -1;
+  extrude->extrudeTop = 2;
+  extrude->planarRef = 7;
+  (void)window;
+
+  std::string text = host::FormatDrawing(doc);
+  auto back = host::ParseDrawing(text, "memory");
+  EXPECT_EQ(host::FormatDrawing(*back), text);
+  EXPECT_EQ(back->planarRefs().at(7).offset, WorldPt3(0, 0, 12));
+  const host::HostObject* w = back->topLevel()[0]->children.at(0);
+  EXPECT_EQ(w->wall.start, WorldPt(1, 2));
+  EXPECT_EQ(w->wall.end, WorldPt(11, 2));
+  EXPECT_EQ(w->wall.width, 0.25);
+  EXPECT_EQ(w->wall.heights[3], -1);
+  ASSERT_EQ(w->wall.breaks.size(), 3u);
+  EXPECT_EQ(w->wall.breaks[0].height, 4.5);
+  EXPECT_EQ(w->wall.breaks[1].object, w->children.at(1));
+  EXPECT_EQ(w->wall.breaks[2].type, 2);
+  const host::HostObject* e = back->topLevel()[0]->children.at(1);
+  EXPECT_EQ(e->extrudeTop, 2);
+  EXPECT_EQ(e->planarRef, 7);
+  EXPECT_EQ(w->planarRef, -1);
+
+  EXPECT_THROW(host::ParseDrawing(R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 68,
+      "wall": {"breaks": [{"type": 1, "position": 0, "object": 0}]}}]})", "bad.json"), DrawingFileError);
+  EXPECT_THROW(host::ParseDrawing(R"({"format": "solvane-drawing", "version": 1, "planarRefs": {"0": {}}})",
+                                  "bad.json"), DrawingFileError);
+}
+
 TEST(DrawingFile, SaveAndLoadThroughAFile) {
   testing_support::TempDir dir;
   Document doc;
