@@ -1,10 +1,60 @@
+#include <memory>
+
+#include "export/ExportSteps.h"
 #include "export/FunctionLibrary.h"
+#include "materials/DocumentBlocks.h"
+#include "materials/TSColor.h"
+#include "support/ResourceStrings.h"
+
+using namespace VWFC::PluginSupport;
 
 namespace SolvaneLib {
 
-// The export run is not built yet: the routine answers a generic failure.
-void CMyVSRoutines::DoSolvaneExport8(VWFC::PluginSupport::VWPluginLibraryArgTable& args) {
-  args.GetResult().SetArgLong(-1);
+namespace {
+
+// Global points at the caller's record until the scope ends, however it ends.
+class SettingsScope {
+ public:
+  explicit SettingsScope(TExportSettings& settings) { Global = &settings; }
+  ~SettingsScope() { Global = nullptr; }
+  SettingsScope(const SettingsScope&) = delete;
+  SettingsScope& operator=(const SettingsScope&) = delete;
+};
+
+Sint32 RunExport(VWPluginLibraryArgTable& args) {
+  // Value-initialised so that nothing of an earlier call can show through.
+  auto settings = std::make_unique<TExportSettings>();
+  SettingsScope scope(*settings);
+
+  settings->ReplaceLights = args.GetArgument(0).GetArgBoolean();
+  settings->SelectedObjOnly = args.GetArgument(1).GetArgBoolean();
+  settings->NewFileMode = args.GetArgument(2).GetArgBoolean();
+  settings->export_all_colors = args.GetArgument(3).GetArgBoolean();
+  settings->vers_cslv = args.GetArgument(4).GetArgInteger();
+
+  // A missing or damaged block leaves the defaults in it.
+  ReadDataTabShader(&settings->block);
+  std::unique_ptr<tabShader> table(NewTabShader(&settings->block, IsRunningJapanese()));
+  settings->table = table.get();
+  if (settings->export_all_colors)
+    if (auto* colours = dynamic_cast<TSColor*>(table.get())) colours->AddAllColors();
+
+  Sint32 r = _DoExportSLV();
+  settings->table = nullptr;
+  return r;
+}
+
+}  // namespace
+
+void CMyVSRoutines::DoSolvaneExport8(VWPluginLibraryArgTable& args) {
+  Sint32 r = -1;
+  // Nothing may cross into the host: what the run lets through is a failure.
+  try {
+    r = RunExport(args);
+  } catch (...) {
+    r = -1;
+  }
+  args.GetResult().SetArgLong(r);
 }
 
 }  // namespace SolvaneLib

@@ -17,6 +17,8 @@ Sint32 _DoExportSLV();
 short InitAndCheckFile();
 SlvKit::TSlvComPtr<SlvKit::ISlvMgr>& CreateSceneManager(SlvKit::TSlvComPtr<SlvKit::ISlvMgr>& holder,
                                                         SlvKit::ISlvFeedback* feedback);
+// Progress weight per advance of the 250-step bar for a counted weight.
+Sint32 ProgressStepFor(Sint32 total);
 
 // TargetFile.cpp: the file step (choose, set up, walk, write).
 Sint32 _DoExportSLV1();

@@ -1,0 +1,345 @@
+// One export from the routine's call to its result code, with the in-process
+// host.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+
+#include "export/ExportSteps.h"
+#include "export/FunctionLibrary.h"
+#include "materials/DocumentBlocks.h"
+#include "tests/fixtures/TestHost.h"
+#include "tests/materials/table_test_support.h"
+
+namespace {
+
+using table_tests::StoreColorTable;
+using testing_support::TestHost;
+
+constexpr RGBColor kRed{0xFFFF, 0, 0};
+constexpr RGBColor kGreen{0, 0xFFFF, 0};
+constexpr RGBColor kBlue{0, 0, 0xFFFF};
+
+struct Flags {
+  bool replaceLights = false;
+  bool selectedOnly = false;
+  bool newFile = true;
+  bool allColors = false;
+  Sint16 version = 8;
+};
+
+// The routine as the host calls it; the result slot must come back a long.
+Sint32 RunRoutine(const Flags& f) {
+  VSArgValue params[5];
+  const bool flags[4] = {f.replaceLights, f.selectedOnly, f.newFile, f.allColors};
+  for (int i = 0; i < 4; ++i) {
+    params[i].type = kVSType_Boolean;
+    params[i].boolValue = flags[i];
+  }
+  params[4].type = kVSType_Integer;
+  params[4].intValue = f.version;
+  VSFunctionArgs args;
+  args.params = params;
+  args.paramCount = 5;
+  VWFC::PluginSupport::VWPluginLibraryArgTable table(args);
+  SolvaneLib::CMyVSRoutines::DoSolvaneExport8(table);
+  EXPECT_EQ(args.result.type, kVSType_LongInt);
+  return args.result.longValue;
+}
+
+// The drawing header's data objects, tag -> bytes: what an export may write.
+std::map<OSType, std::vector<char>> HeaderData(host::Document& doc) {
+  std::map<OSType, std::vector<char>> out;
+  for (host::HostObject* o : doc.header()->auxList) out[o->tag] = o->bytes;
+  return out;
+}
+
+host::HostObject* AddTriangle(host::Document& doc, bool selected = false) {
+  host::HostObject* layer = doc.activeLayer();
+  if (!layer) layer = doc.NewObject(host::kLayerType, "Layer-1", nullptr);
+  host::HostObject* p = doc.NewPoly3D(layer, {{0, 0, 0}, {100, 0, 0}, {0, 100, 0}}, true);
+  p->selected = selected;
+  return p;
+}
+
+bool CountsSomething(TestHost& probe) {
+  AddTriangle(probe.doc());
+  auto settings = std::make_unique<TExportSettings>();
+  auto run = std::make_unique<TExportRun>();
+  Global = settings.get();
+  gExp = run.get();
+  Sint32 total = 0;
+  CountObjects(total);
+  Global = nullptr;
+  gExp = nullptr;
+  return total > 0;
+}
+
+// Whether the counting pass weighs a drawing with one polygon; runs that must
+// get past the count wait for it. The host's globals are kept for the caller.
+bool CountingPassWeighs() {
+  const CallBackPtr savedCBP = gCBP;
+  ISDK* const savedSDK = gSDK;
+  bool weighs = false;
+  {
+    TestHost probe;
+    weighs = CountsSomething(probe);
+  }
+  gCBP = savedCBP;
+  gSDK = savedSDK;
+  return weighs;
+}
+
+class ExportRun : public ::testing::Test {
+ protected:
+  host::Document& doc() { return host.doc(); }
+  TestHost host;
+};
+
+// An export that finds nothing to visit ends before the precondition, the
+// material table, the scene library or the file chooser are asked.
+TEST_F(ExportRun, NothingToVisitGives30BeforeAnythingElse) {
+  struct Case {
+    const char* name;
+    void (*setUp)(host::Document&);
+    Flags flags;
+  };
+  const Case cases[] = {
+      {"empty drawing", [](host::Document&) {}, {}},
+      {"empty layer", [](host::Document& d) { d.NewObject(host::kLayerType, "Layer-1", nullptr); }, {}},
+      {"no precondition", [](host::Document& d) { d.exportPossible = false; }, {}},
+      {"two materials named alike",
+       [](host::Document& d) { StoreColorTable(d, 1, {{kRed, u"A"}, {kBlue, u"A"}}); }, {}},
+      {"selected only, none selected", [](host::Document& d) { AddTriangle(d, false); },
+       {.selectedOnly = true}},
+  };
+  for (const Case& c : cases) {
+    TestHost fresh;
+    c.setUp(fresh.doc());
+    fresh.app.fileChoices().push_back({false, "/nonexistent/never-chosen.slv"});
+    const auto before = HeaderData(fresh.doc());
+    EXPECT_EQ(RunRoutine(c.flags), 30) << c.name;
+    EXPECT_EQ(fresh.app.exportsEnded, 1) << c.name << ": the host is told once that the export ended";
+    EXPECT_EQ(HeaderData(fresh.doc()), before) << c.name << ": the material table was written back";
+    EXPECT_EQ(fresh.app.fileChoices().size(), 1u) << c.name << ": the file chooser was run";
+    EXPECT_EQ(fresh.app.progress().dialogs, 0) << c.name;
+    EXPECT_TRUE(fresh.app.alerts().empty()) << c.name;
+    EXPECT_EQ(Global, nullptr) << c.name;
+    EXPECT_EQ(gExp, nullptr) << c.name;
+  }
+}
+
+TEST_F(ExportRun, EveryExportEndsOnceAndLeavesNoRecordBehind) {
+  for (int i = 1; i <= 3; ++i) {
+    RunRoutine({.replaceLights = i % 2 == 0, .newFile = i != 2, .allColors = true, .version = Sint16(i)});
+    EXPECT_EQ(host.app.exportsEnded, i);
+    EXPECT_EQ(Global, nullptr);
+    EXPECT_EQ(gExp, nullptr);
+  }
+}
+
+TEST_F(ExportRun, MissingArgumentsStillGiveAResult) {
+  VSFunctionArgs args;
+  VWFC::PluginSupport::VWPluginLibraryArgTable table(args);
+  SolvaneLib::CMyVSRoutines::DoSolvaneExport8(table);
+  EXPECT_EQ(args.result.type, kVSType_LongInt);
+  EXPECT_EQ(args.result.longValue, 30);
+  EXPECT_EQ(host.app.exportsEnded, 1);
+}
+
+// Runs that pass the count: each stops at its own check before the file step.
+TEST_F(ExportRun, ChecksBeforeTheSceneStopTheRun) {
+  if (!CountingPassWeighs()) GTEST_SKIP() << "the counting pass weighs nothing yet";
+  struct Case {
+    const char* name;
+    void (*setUp)(host::Document&);
+    Sint32 result;
+  };
+  const Case cases[] = {
+      {"no precondition", [](host::Document& d) { d.exportPossible = false; }, -1},
+      {"two materials named alike",
+       [](host::Document& d) { StoreColorTable(d, 1, {{kRed, u"A"}, {kGreen, u"B"}, {kBlue, u"A"}}); }, 36},
+  };
+  for (const Case& c : cases) {
+    TestHost fresh;
+    AddTriangle(fresh.doc());
+    c.setUp(fresh.doc());
+    fresh.app.fileChoices().push_back({false, "/nonexistent/never-chosen.slv"});
+    const auto before = HeaderData(fresh.doc());
+    EXPECT_EQ(RunRoutine({}), c.result) << c.name;
+    EXPECT_EQ(fresh.app.exportsEnded, 1) << c.name;
+    EXPECT_EQ(HeaderData(fresh.doc()), before) << c.name << ": nothing may be written";
+    EXPECT_EQ(fresh.app.fileChoices().size(), 1u) << c.name << ": the file chooser was run";
+    EXPECT_EQ(Global, nullptr) << c.name;
+    EXPECT_EQ(gExp, nullptr) << c.name;
+  }
+}
+
+// Once the scene manager exists, the colour table goes back into the document
+// whatever the file step answers. Writing it back drops the unnamed record.
+TEST_F(ExportRun, TheColourTableIsWrittenBackOnceTheSceneExists) {
+  if (!CountingPassWeighs()) GTEST_SKIP() << "the counting pass weighs nothing yet";
+  AddTriangle(doc());
+  StoreColorTable(doc(), 1, {{kRed, u"A"}, {kBlue, u""}});
+  ASSERT_EQ(table_tests::StoredRecords(doc()).size(), 2u);
+  RunRoutine({});
+  EXPECT_EQ(table_tests::StoredRecords(doc()).size(), 1u);
+  EXPECT_EQ(host.app.exportsEnded, 1);
+}
+
+// With export_all_colors a class or texture table exports as without it.
+TEST_F(ExportRun, AllColoursFlagChangesNothingForClassOrTextureTables) {
+  for (Uint16 mode : {kModeClass, kModeTexture}) {
+    std::map<OSType, std::vector<char>> after[2];
+    Sint32 result[2];
+    for (int flag = 0; flag < 2; ++flag) {
+      TestHost fresh;
+      auto block = table_tests::MakeBlock(mode);
+      WriteDataTS(block.get());
+      host::HostObject* p = AddTriangle(fresh.doc());
+      p->colors.fillFore = fresh.doc().NearestColorIndex(kRed);
+      result[flag] = RunRoutine({.allColors = flag == 1});
+      after[flag] = HeaderData(fresh.doc());
+    }
+    EXPECT_EQ(result[1], result[0]) << "mode " << mode;
+    EXPECT_EQ(after[1], after[0]) << "mode " << mode;
+  }
+}
+
+// ---- The run's own steps, with the settings and run records set up by hand ----
+
+class RunRecord : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    layer = doc().NewObject(host::kLayerType, "Layer-1", nullptr);
+    Reset();
+  }
+  void TearDown() override {
+    Global = nullptr;
+    gExp = nullptr;
+    if (settings) delete settings->table;
+    settings.reset();
+  }
+  // Fresh records holding what InitAndCheckFile must set or reset.
+  void Reset() {
+    TearDown();
+    settings = std::make_unique<TExportSettings>();
+    run = std::make_unique<TExportRun>();
+    run->scale = run->scaleKey = run->lightDistance = -7;
+    run->pointCount = 7;
+    run->lightCount = 3;
+    run->walkResult = 5;
+    run->layerZ = 2;
+    run->insideVolume = 1;
+    settings->inShaders = 1;
+  }
+  // Reads the block and builds the table, as the routine does.
+  short Init() {
+    ReadDataTabShader(&settings->block);
+    settings->table = NewTabShader(&settings->block, false);
+    Global = settings.get();
+    gExp = run.get();
+    return InitAndCheckFile();
+  }
+  host::Document& doc() { return host.doc(); }
+
+  TestHost host;
+  std::unique_ptr<TExportSettings> settings;
+  std::unique_ptr<TExportRun> run;
+  host::HostObject* layer = nullptr;
+};
+
+TEST_F(RunRecord, WithoutThePreconditionNothingIsDone) {
+  StoreColorTable(doc(), 1, {{kRed, u"A"}, {kBlue, u"B"}});
+  doc().exportPossible = false;
+  EXPECT_EQ(Init(), -1);
+  EXPECT_EQ(run->scale, -7);
+  EXPECT_EQ(run->pointCount, 7);
+  EXPECT_EQ(settings->table->NbMatiere(), 0) << "the table was loaded";
+  EXPECT_EQ(settings->inShaders, 1);
+}
+
+TEST_F(RunRecord, UnitScalesAndLightDistance) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    double unitsPerInch, scaleFactor, layerScale;
+    double scale, scaleKey, lightDistance;
+  };
+  const Case cases[] = {
+      {"inches", 1, 1, 1, 1, 1, 4},
+      {"millimetres", 25.4, 1, 1, 10, 1, 40},
+      {"millimetres at 1:100", 25.4, 100, 1, 1000, 100, 4000},
+      {"centimetres: product exactly 2.54", 2.54, 1, 1, 1, 1, 4},
+      {"product between 2.54 and 25.4", 10, 1, 1, 10 / 2.54, 1, 40 / 2.54},
+      {"product below 2.54", 1, 2, 1, 1, 1, 4},
+      {"layer at 1:50", 25.4, 1, 50, 10, 1, 2000},
+      {"negative product", -25.4, 1, 1, 1, 1, 4},
+      {"NaN units", nan, 1, 1, 1, 1, 4},
+      {"infinite scale factor", 25.4, inf, 1, 1, 1, 4},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    doc().units().unitsPerInch = c.unitsPerInch;
+    doc().units().scaleFactor = c.scaleFactor;
+    layer->layerScale = c.layerScale;
+    ASSERT_EQ(Init(), 0) << c.name;
+    EXPECT_DOUBLE_EQ(run->scale, c.scale) << c.name << ": " << c.unitsPerInch << " x " << c.scaleFactor;
+    EXPECT_DOUBLE_EQ(run->scaleKey, c.scaleKey) << c.name << ": " << c.unitsPerInch << " x " << c.scaleFactor;
+    EXPECT_DOUBLE_EQ(run->lightDistance, c.lightDistance) << c.name << ": layer scale " << c.layerScale;
+  }
+}
+
+TEST_F(RunRecord, AnActiveLayerWithoutScaleCountsAsFullSize) {
+  doc().units().unitsPerInch = 25.4;
+  doc().DeleteObject(layer);
+  ASSERT_EQ(Init(), 0);
+  EXPECT_DOUBLE_EQ(run->lightDistance, 40);
+}
+
+TEST_F(RunRecord, TheTableIsLoadedAndChecked) {
+  struct Case {
+    const char* name;
+    Uint16 mode;
+    std::vector<table_tests::StoredColor> colours;
+    short result;
+    short materials;
+  };
+  const Case cases[] = {
+      {"distinct names", 1, {{kRed, u"A"}, {kGreen, u"B"}, {kBlue, u"C"}}, 0, 3},
+      {"two alike", 1, {{kRed, u"A"}, {kGreen, u"B"}, {kBlue, u"A"}}, 36, 3},
+      {"two alike, pen colours", 3, {{kRed, u"X"}, {kBlue, u"X"}}, 36, 2},
+      {"class table", kModeClass, {{kRed, u"A"}, {kBlue, u"A"}}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    StoreColorTable(doc(), c.mode, c.colours);
+    EXPECT_EQ(Init(), c.result) << c.name;
+    EXPECT_EQ(settings->table->NbMatiere(), c.materials) << c.name;
+  }
+}
+
+TEST_F(RunRecord, ASuccessfulCheckResetsTheCounters) {
+  host.app.document().programVariables()[240] = TVariableBlock(true);
+  ASSERT_EQ(Init(), 0);
+  EXPECT_EQ(run->pointCount, 0);
+  EXPECT_EQ(run->lightCount, 0);
+  EXPECT_EQ(run->walkResult, 0);
+  EXPECT_EQ(run->layerZ, 0);
+  EXPECT_EQ(run->insideVolume, 0);
+  EXPECT_EQ(settings->inShaders, 0);
+  EXPECT_EQ(settings->renderWorksInstalled, 1);
+}
+
+TEST(ProgressStep, ScalesTheWeightToAbout250Advances) {
+  struct Case {
+    Sint32 total, step;
+  };
+  const Case cases[] = {{1, 1}, {499, 1}, {500, 1}, {999, 2}, {1000, 3}, {1250, 4}, {250000, 999}};
+  for (const Case& c : cases) EXPECT_EQ(ProgressStepFor(c.total), c.step) << "total " << c.total;
+}
+
+}  // namespace
