@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <ostream>
 #include <memory>
 
 #include "export/ExportSteps.h"
@@ -56,40 +57,39 @@ std::map<OSType, std::vector<char>> HeaderData(host::Document& doc) {
   return out;
 }
 
+// What a written scene file holds.
+struct SceneCounts {
+  int points = -1, faces = -1, shaders = -1, lights = -1;
+  bool operator==(const SceneCounts&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const SceneCounts& c) {
+  return os << "{points " << c.points << ", faces " << c.faces << ", shaders " << c.shaders << ", lights "
+            << c.lights << "}";
+}
+SceneCounts ReadScene(const std::filesystem::path& path) {
+  SceneCounts c;
+  SlvKit::TSlvComPtr<SlvKit::ISlvMgr> manager;
+  if (!SlvKit::ISlvMgr::newSlvMgr(manager.put(), SlvKit::eVersionSLV50, nullptr)) return c;
+  try {
+    SlvKit::CSlvFileReadStream stream(path.c_str());
+    if (!manager->read(stream, 0)) return c;
+  } catch (const std::exception&) {
+    return c;
+  }
+  SlvKit::ISlvGeometry* geometry = manager->objects()->get(0);
+  c.points = geometry ? geometry->points()->count() : 0;
+  c.faces = geometry ? geometry->faces()->count() : 0;
+  c.shaders = manager->propertiesManager()->count();
+  c.lights = manager->lights()->count();
+  return c;
+}
+
 host::HostObject* AddTriangle(host::Document& doc, bool selected = false) {
   host::HostObject* layer = doc.activeLayer();
   if (!layer) layer = doc.NewObject(host::kLayerType, "Layer-1", nullptr);
   host::HostObject* p = doc.NewPoly3D(layer, {{0, 0, 0}, {100, 0, 0}, {0, 100, 0}}, true);
   p->selected = selected;
   return p;
-}
-
-bool CountsSomething(TestHost& probe) {
-  AddTriangle(probe.doc());
-  auto settings = std::make_unique<TExportSettings>();
-  auto run = std::make_unique<TExportRun>();
-  Global = settings.get();
-  gExp = run.get();
-  Sint32 total = 0;
-  CountObjects(total);
-  Global = nullptr;
-  gExp = nullptr;
-  return total > 0;
-}
-
-// Whether the counting pass weighs a drawing with one polygon; runs that must
-// get past the count wait for it. The host's globals are kept for the caller.
-bool CountingPassWeighs() {
-  const CallBackPtr savedCBP = gCBP;
-  ISDK* const savedSDK = gSDK;
-  bool weighs = false;
-  {
-    TestHost probe;
-    weighs = CountsSomething(probe);
-  }
-  gCBP = savedCBP;
-  gSDK = savedSDK;
-  return weighs;
 }
 
 class ExportRun : public ::testing::Test {
@@ -151,7 +151,6 @@ TEST_F(ExportRun, MissingArgumentsStillGiveAResult) {
 
 // Runs that pass the count: each stops at its own check before the file step.
 TEST_F(ExportRun, ChecksBeforeTheSceneStopTheRun) {
-  if (!CountingPassWeighs()) GTEST_SKIP() << "the counting pass weighs nothing yet";
   struct Case {
     const char* name;
     void (*setUp)(host::Document&);
@@ -180,7 +179,6 @@ TEST_F(ExportRun, ChecksBeforeTheSceneStopTheRun) {
 // Once the scene manager exists, the colour table goes back into the document
 // whatever the file step answers. Writing it back drops the unnamed record.
 TEST_F(ExportRun, TheColourTableIsWrittenBackOnceTheSceneExists) {
-  if (!CountingPassWeighs()) GTEST_SKIP() << "the counting pass weighs nothing yet";
   AddTriangle(doc());
   StoreColorTable(doc(), 1, {{kRed, u"A"}, {kBlue, u""}});
   ASSERT_EQ(table_tests::StoredRecords(doc()).size(), 2u);
@@ -189,23 +187,57 @@ TEST_F(ExportRun, TheColourTableIsWrittenBackOnceTheSceneExists) {
   EXPECT_EQ(host.app.exportsEnded, 1);
 }
 
-// With export_all_colors a class or texture table exports as without it.
-TEST_F(ExportRun, AllColoursFlagChangesNothingForClassOrTextureTables) {
-  for (Uint16 mode : {kModeClass, kModeTexture}) {
-    std::map<OSType, std::vector<char>> after[2];
-    Sint32 result[2];
+// export_all_colors gives a colour without material one of its own; a class
+// or texture table exports as without the flag. The library version is only
+// stored.
+TEST_F(ExportRun, AllColoursFlagOnlyWorksOnColourTables) {
+  struct Case {
+    const char* name;
+    Uint16 mode;
+    SceneCounts without, with;
+  };
+  const Case cases[] = {
+      {"colour table", 1, {0, 0, 0, 1}, {3, 1, 1, 1}},
+      {"class table", kModeClass, {3, 1, 1, 1}, {3, 1, 1, 1}},
+      {"texture table", kModeTexture, {0, 0, 0, 1}, {0, 0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SceneCounts scenes[2];
+    std::map<OSType, std::vector<char>> header[2];
     for (int flag = 0; flag < 2; ++flag) {
       TestHost fresh;
-      auto block = table_tests::MakeBlock(mode);
-      WriteDataTS(block.get());
+      testing_support::TempDir dir;
+      StoreColorTable(fresh.doc(), c.mode, {});
       host::HostObject* p = AddTriangle(fresh.doc());
       p->colors.fillFore = fresh.doc().NearestColorIndex(kRed);
-      result[flag] = RunRoutine({.allColors = flag == 1});
-      after[flag] = HeaderData(fresh.doc());
+      const auto file = dir.path / "scene.slv";
+      fresh.app.fileChoices().push_back({false, file.string()});
+      EXPECT_EQ(RunRoutine({.allColors = flag == 1, .version = Sint16(flag ? 12 : 8)}), 0) << c.name;
+      scenes[flag] = ReadScene(file);
+      header[flag] = HeaderData(fresh.doc());
     }
-    EXPECT_EQ(result[1], result[0]) << "mode " << mode;
-    EXPECT_EQ(after[1], after[0]) << "mode " << mode;
+    EXPECT_EQ(scenes[0], c.without) << c.name << " without the flag";
+    EXPECT_EQ(scenes[1], c.with) << c.name << " with the flag";
+    if (c.mode >= kModeClass) EXPECT_EQ(header[1], header[0]) << c.name;
   }
+}
+
+// Nothing of one export reaches the next: the same drawing gives the same
+// scene twice (the first export's default light is the second one's light).
+TEST_F(ExportRun, TwoExportsInARowStartFresh) {
+  testing_support::TempDir dir;
+  StoreColorTable(doc(), 1, {{kRed, u"Red"}});
+  AddTriangle(doc())->colors.fillFore = doc().NearestColorIndex(kRed);
+  SceneCounts scenes[2];
+  for (int i = 0; i < 2; ++i) {
+    const auto file = dir.path / (i == 0 ? "first.slv" : "second.slv");
+    host.app.fileChoices().push_back({false, file.string()});
+    EXPECT_EQ(RunRoutine({.replaceLights = i == 0, .version = Sint16(i)}), 0) << "export " << i;
+    scenes[i] = ReadScene(file);
+    EXPECT_EQ(host.app.exportsEnded, i + 1);
+  }
+  EXPECT_EQ(scenes[0], (SceneCounts{3, 1, 1, 1}));
+  EXPECT_EQ(scenes[1], scenes[0]);
 }
 
 // ---- The run's own steps, with the settings and run records set up by hand ----
