@@ -242,7 +242,12 @@ MCObjectHandle FirstMemberObj(CallBackPtr cbp, MCObjectHandle h) {
 
 MCObjectHandle NextObject(CallBackPtr cbp, MCObjectHandle h) {
   HostObject* o = Obj(cbp, h);
-  if (!o || o->type == kDataObjectType || o == Doc(cbp).header()) return nullptr;
+  if (!o || o == Doc(cbp).header()) return nullptr;
+  if (o->owner) {  // auxiliary objects: the next in the owner's list
+    const auto& list = o->owner->auxList;
+    auto it = std::find(list.begin(), list.end(), o);
+    return it != list.end() && it + 1 != list.end() ? (*(it + 1))->handle() : nullptr;
+  }
   HostObject* next = Doc(cbp).NextSibling(o);
   return next ? next->handle() : nullptr;
 }

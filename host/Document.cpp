@@ -168,6 +168,16 @@ HostObject* Document::NewDataObject(HostObject* owner, OSType tag, Sint64 totalS
   return raw;
 }
 
+HostObject* Document::NewAuxObject(HostObject* owner, Sint16 type) {
+  if (!owner) return nullptr;
+  auto object = std::make_unique<HostObject>();
+  object->type = type;
+  object->owner = owner;
+  HostObject* raw = Adopt(std::move(object));
+  owner->auxList.push_back(raw);
+  return raw;
+}
+
 HostObject* Document::AttachData(HostObject* owner, OSType tag, const std::vector<char>& payload) {
   HostObject* object = NewDataObject(owner, tag, Sint64(kDataObjectHostPart + payload.size()));
   if (object && !payload.empty())
@@ -178,7 +188,7 @@ HostObject* Document::AttachData(HostObject* owner, OSType tag, const std::vecto
 HostObject* Document::FindDataObject(HostObject* owner, OSType tag) const {
   if (!owner) return nullptr;
   for (HostObject* aux : owner->auxList)
-    if (aux->tag == tag) return aux;
+    if (aux->type == kDataObjectType && aux->tag == tag) return aux;
   return nullptr;
 }
 

@@ -66,6 +66,8 @@ struct HostWall {
   std::vector<HostWallBreak> breaks;
 };
 
+struct HostRecordData;
+
 struct HostClass {
   InternalIndex id = 0;
   std::string name;
@@ -118,9 +120,8 @@ struct HostObject {
   Sint16 projection = kProjectionPlan;  // layers
   double layerScale = 1;                // layers
   Sint16 symbolDefinitionType = 0;   // symbol definitions: the host's dimensionality answer
-  // The name of the object's parametric record format (plug-in objects), or
-  // empty. Stands in for the records and formats the host does not model yet.
-  std::string parametricFormat;
+  // Record formats (type 47) and records (type 48): see host/Records.h.
+  std::shared_ptr<HostRecordData> recordData;
   HostWall wall;                 // walls
   double extrudeBottom = 0;      // extrudes
   double extrudeTop = 0;
@@ -151,6 +152,9 @@ class Document {
   // the host part filled and the rest zero. Null for a size below the host part.
   HostObject* NewDataObject(HostObject* owner, OSType tag, Sint64 totalSize);
   HostObject* FindDataObject(HostObject* owner, OSType tag) const;
+  // An auxiliary object of another kind (a record, the list of record
+  // formats), appended to the owner's list.
+  HostObject* NewAuxObject(HostObject* owner, Sint16 type);
   // Creates a data object holding `payload` after the host part.
   HostObject* AttachData(HostObject* owner, OSType tag, const std::vector<char>& payload);
   // Removes a data object from its owner and frees it; false when `object`

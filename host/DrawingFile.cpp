@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "host/Base64.h"
+#include "host/RecordFile.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
@@ -33,7 +34,7 @@ class Reader {
 
   void ReadRoot(const Json& root) {
     Object(root, "", {"format", "version", "header", "palette", "units", "classes", "textures", "programVariables",
-                      "realSettings", "activeLayer", "view", "exportPossible", "planarRefs", "objects"});
+                      "realSettings", "activeLayer", "view", "exportPossible", "planarRefs", "recordFormats", "objects"});
     if (!root.contains("format") || root["format"] != kFormatName)
       Fail("/format", std::string("expected \"") + kFormatName + "\"; this is not a drawing file");
     int version = Int(Member(root, "", "version"), "/version", 1, std::numeric_limits<int>::max());
@@ -75,6 +76,7 @@ class Reader {
       }
     }
     if (root.contains("exportPossible")) fDoc.exportPossible = Bool(root["exportPossible"], "/exportPossible");
+    if (root.contains("recordFormats")) ReadRecordFormats(root["recordFormats"], "/recordFormats", fFile, fDoc);
     if (root.contains("objects")) ReadObjects(root["objects"], "/objects", nullptr, 0);
     ResolveDefinitions();
     if (root.contains("activeLayer")) {
@@ -283,7 +285,7 @@ class Reader {
       const Json& item = list[i];
       Object(item, at, {"type", "name", "class", "visibility", "selected", "colors", "byClass", "fillPattern",
                         "penPattern", "lineWeight", "textures", "variables", "vertices", "closed", "definition",
-                        "symbolDefinitionType", "parametricFormat", "matrix", "modelMatrix", "mesh",
+                        "symbolDefinitionType", "parametricFormat", "records", "matrix", "modelMatrix", "mesh",
                         "projection", "layerScale", "wall", "extrude", "planarRef", "data", "children"});
       int type = int(Int(Member(item, at, "type"), at + "/type", 2, std::numeric_limits<Sint16>::max()));
       std::string name = item.contains("name") ? String(item["name"], at + "/name") : "";
@@ -328,8 +330,9 @@ class Reader {
       if (item.contains("mesh")) ReadMesh(item["mesh"], at + "/mesh", o);
       if (item.contains("projection")) o->projection = Sint16(Int(item["projection"], at + "/projection", 0, 32767));
       if (item.contains("layerScale")) o->layerScale = Real(item["layerScale"], at + "/layerScale");
+      if (item.contains("records")) ReadRecords(item["records"], at + "/records", fFile, fDoc, o);
       if (item.contains("parametricFormat"))
-        o->parametricFormat = String(item["parametricFormat"], at + "/parametricFormat");
+        ReadParametricFormat(item["parametricFormat"], at + "/parametricFormat", fFile, fDoc, o);
       if (item.contains("extrude")) {
         auto e = Numbers(item["extrude"], at + "/extrude", 2);
         o->extrudeBottom = e[0];
@@ -483,7 +486,8 @@ std::string LineAndColumn(const std::string& text, size_t byte) {
 Json DataList(const HostObject& owner) {
   Json list = Json::array();
   for (const HostObject* aux : owner.auxList)
-    list.push_back({{"tag", TagToString(aux->tag)}, {"bytes", EncodeBase64(aux->Payload())}});
+    if (aux->type == kDataObjectType)
+      list.push_back({{"tag", TagToString(aux->tag)}, {"bytes", EncodeBase64(aux->Payload())}});
   return list;
 }
 
@@ -583,7 +587,7 @@ Json ObjectList(const Document& doc, const std::vector<HostObject*>& objects) {
     if (o->closed) j["closed"] = true;
     if (o->definition) j["definition"] = o->definition->name;
     if (o->symbolDefinitionType) j["symbolDefinitionType"] = o->symbolDefinitionType;
-    if (!o->parametricFormat.empty()) j["parametricFormat"] = o->parametricFormat;
+    if (Json records = RecordsJson(*o); !records.empty()) j["records"] = records;
     if (o->hasModelMatrix) j["modelMatrix"] = MatrixJson(o->matrix);
     else if (o->matrix != TransformMatrix()) j["matrix"] = MatrixJson(o->matrix);
     if (!o->mesh.empty()) {
@@ -601,7 +605,7 @@ Json ObjectList(const Document& doc, const std::vector<HostObject*>& objects) {
     if (o->extrudeBottom != defaults.extrudeBottom || o->extrudeTop != defaults.extrudeTop)
       j["extrude"] = {o->extrudeBottom, o->extrudeTop};
     if (o->planarRef >= 0) j["planarRef"] = o->planarRef;
-    if (!o->auxList.empty()) j["data"] = DataList(*o);
+    if (Json data = DataList(*o); !data.empty()) j["data"] = data;
     if (!o->children.empty()) j["children"] = ObjectList(doc, o->children);
     list.push_back(std::move(j));
   }
@@ -639,7 +643,7 @@ std::unique_ptr<Document> LoadDrawing(const fs::path& file) {
 std::string FormatDrawing(const Document& document) {
   Document& doc = const_cast<Document&>(document);
   Json root = {{"format", kFormatName}, {"version", kFormatVersion}};
-  if (!doc.header()->auxList.empty()) root["header"] = {{"data", DataList(*doc.header())}};
+  if (Json data = DataList(*doc.header()); !data.empty()) root["header"] = {{"data", data}};
   if (doc.palette() != Document().palette()) {
     Json palette = Json::array();
     for (const RGBColor& c : doc.palette()) palette.push_back({c.red, c.green, c.blue});
@@ -692,6 +696,7 @@ std::string FormatDrawing(const Document& document) {
   }
   if (HostObject* active = doc.activeLayer(); active && !doc.topLevel().empty() && active != doc.topLevel()[0])
     root["activeLayer"] = active->name;
+  if (Json formats = RecordFormatsJson(doc); !formats.empty()) root["recordFormats"] = formats;
   root["objects"] = ObjectList(doc, doc.topLevel());
   return root.dump(2) + "\n";
 }

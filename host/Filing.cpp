@@ -110,9 +110,11 @@ std::optional<fs::path> HostFolder(const Host& host, Sint16 folderKind, bool use
 }
 
 void RegisterDialogInterfaces(Host& host);
+void RegisterRecordInterfaces(Host& host);
 
 void RegisterStandardInterfaces(Host& host) {
   RegisterDialogInterfaces(host);
+  RegisterRecordInterfaces(host);
   host.RegisterInterface(IID_FileIdentifier, [](Host& h) -> IVWUnknown* { return NewFileIdentifier(h); });
   host.RegisterInterface(IID_FolderIdentifier, [](Host& h) -> IVWUnknown* { return NewFolderIdentifier(h); });
 }

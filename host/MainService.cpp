@@ -189,6 +189,11 @@ class MainService : public ISDK {
     return true;
   }
 
+  void GetObjectName(MCObjectHandle h, TXString& name) override {
+    HostObject* o = Object(h);
+    name = o ? TXString(o->name) : TXString();
+  }
+
  private:
   Document& Doc() { return fHost.document(); }
   HostObject* Object(MCObjectHandle h) {

@@ -84,4 +84,8 @@ class ISDK : public IVWUnknown {
   virtual bool GetPlanarRefMatrix(TPlanarRefID id, TransformMatrix& matrix) = 0;
   // False, width untouched, for an object that is not a wall.
   virtual bool GetWallWidth(MCObjectHandle wall, double& width) = 0;
+
+  // Records
+  // The object's name (a record format's: the format's name); empty for none.
+  virtual void GetObjectName(MCObjectHandle h, TXString& name) = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "host/Base64.h"
 #include "host/DrawingFile.h"
+#include "host/Records.h"
 #include "tests/fixtures/TestHost.h"
 
 namespace {
@@ -72,7 +73,7 @@ TEST(DrawingFile, RoundTripKeepsResourcesAttributesAndGeometry) {
   poly->variables[6] = TVariableBlock(Sint16(-4));
   poly->variables[7] = TVariableBlock(TXString("t"));
   host::HostObject* viewport = doc.NewObject(host::kPluginObjectType, "", layer);
-  viewport->parametricFormat = "NNA_DesignLayerViewport";
+  host::AttachParametricRecord(doc, viewport, "NNA_DesignLayerViewport");
   doc.SetActiveLayer(layer);
   layer->projection = 6;
   layer->layerScale = 50;
@@ -108,7 +109,9 @@ TEST(DrawingFile, RoundTripKeepsResourcesAttributesAndGeometry) {
   EXPECT_EQ(back->topLevel()[0]->children.at(4)->definition, back->topLevel()[2]);
   EXPECT_EQ(back->view().center, WorldPt(3, 4));
   EXPECT_FALSE(back->exportPossible);
-  EXPECT_EQ(back->topLevel()[0]->children.at(2)->parametricFormat, "NNA_DesignLayerViewport");
+  const host::HostObject* record = host::ParametricRecord(back->topLevel()[0]->children.at(2));
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->definition->name, "NNA_DesignLayerViewport");
 }
 
 TEST(DrawingFile, RoundTripKeepsWallsExtrudesAndWorkingPlanes) {

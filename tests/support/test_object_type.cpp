@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "host/Records.h"
 #include "support/ObjectType.h"
 #include "tests/fixtures/TestHost.h"
 
@@ -15,7 +16,7 @@ class ObjectTypeTest : public ::testing::Test {
  protected:
   HostObject* NewObject(Sint16 type, const std::string& parametricFormat) {
     HostObject* o = host.doc().NewObject(type, "", layer);
-    o->parametricFormat = parametricFormat;
+    if (!parametricFormat.empty()) host::AttachParametricRecord(host.doc(), o, parametricFormat);
     return o;
   }
   TestHost host;
