@@ -11,10 +11,7 @@
 #include "support/ResourceStrings.h"
 // The host keeps an object's parametric format in a record where it models
 // records, else as a name on the object.
-#if __has_include("host/Records.h")
 #include "host/Records.h"
-#define SLV_HOST_HAS_RECORDS 1
-#endif
 #include "materials/TSColor.h"
 #include "tests/fixtures/TestHost.h"
 
@@ -31,11 +28,7 @@ constexpr const char* kViewportFormat = "NNA_DesignLayerViewport";
 // Makes the object a plug-in object of the parametric format `name`.
 void SetFormat(host::Document& doc, HostObject* object, const std::string& name) {
   if (name.empty()) return;
-#ifdef SLV_HOST_HAS_RECORDS
   host::AttachParametricRecord(doc, object, name);
-#else
-  object->parametricFormat = name;
-#endif
 }
 
 TransformMatrix Offset(double x, double y, double z) {
