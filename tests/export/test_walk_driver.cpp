@@ -160,15 +160,28 @@ TEST_F(WalkDriverTest, CancelStillClosesRestoresAndAnswers0) {
   EXPECT_TRUE(host.app.screenInvalidation);
 }
 
-TEST_F(WalkDriverTest, UpdateWithoutReplaceLightsWritesNoLight) {
+TEST_F(WalkDriverTest, LightsAreWrittenForANewFileOrOnRequest) {
+  struct Case {
+    const char* name;
+    bool newFile, replaceLights;
+    int sceneLights;
+  } cases[] = {
+      {"new file", true, false, 1},
+      {"update, ReplaceLights set", false, true, 1},
+      {"update, ReplaceLights clear", false, false, 0},
+  };
   HostObject* layer = Layer("Design", 0);
   HostObject* light = host.doc().NewObject(host::kLightType, "", layer);
   light->variables[54] = TVariableBlock(WorldPt3(0, 0, 100));
-  settings->NewFileMode = 0;
-  settings->ReplaceLights = 0;
-  EXPECT_EQ(_DoExportSLV2(), 0);
-  EXPECT_EQ(run->manager->lights()->count(), 0);
-  EXPECT_EQ(DrawingLights(), 1);
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    settings->NewFileMode = c.newFile;
+    settings->ReplaceLights = c.replaceLights;
+    EXPECT_EQ(_DoExportSLV2(), 0) << c.name;
+    EXPECT_EQ(run->manager->lights()->count(), c.sceneLights) << c.name;
+    EXPECT_EQ(DrawingLights(), 1) << c.name;
+  }
 }
 
 TEST_F(WalkDriverTest, LayerElevation) {
