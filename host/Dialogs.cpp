@@ -79,25 +79,24 @@ class ProgressDialog : public VCOMImpl<IProgressDialog> {
     Host::ProgressLog& log = Log();
     log.advanced += steps;
     ++log.advances;
-    if (fHost.echoProgress) Draw(false);
+    if (fHost.echoProgress) Draw();
     return fHost.cancelAfterAdvances >= 0 && log.advances >= fHost.cancelAfterAdvances;
   }
   void Yield() override {}
   VCOMError Close() override {
-    if (fHost.echoProgress && Log().open) Draw(true);
+    if (fHost.echoProgress && Log().open && Log().advances > 0) std::fprintf(stderr, "\n");
     Log().open = false;
     return kVCOMError_NoError;
   }
 
  private:
   Host::ProgressLog& Log() { return fHost.progress(); }
-  void Draw(bool done) {
+  void Draw() {
     const Host::ProgressLog& log = Log();
     Uint32 steps = log.steps ? log.steps : 1;
     Uint32 filled = std::min<Uint32>(40, Uint32(40.0 * std::min(log.advanced, steps) / steps));
     std::fprintf(stderr, "\r%s [%-40s] %3u%%", log.title.c_str(), std::string(filled, '#').c_str(),
                  unsigned(100.0 * std::min(log.advanced, steps) / steps));
-    if (done) std::fprintf(stderr, "\n");
     std::fflush(stderr);
   }
   Host& fHost;
