@@ -194,6 +194,15 @@ class MainService : public ISDK {
     name = o ? TXString(o->name) : TXString();
   }
 
+  Sint16 AskYesNo(const TXString& question, Sint16) override {
+    fHost.CountCall();
+    fHost.questions().push_back(question.ToUTF8());
+    if (fHost.yesNoAnswers().empty()) return 0;
+    bool yes = fHost.yesNoAnswers().front();
+    fHost.yesNoAnswers().pop_front();
+    return yes ? 1 : 0;
+  }
+
  private:
   Document& Doc() { return fHost.document(); }
   HostObject* Object(MCObjectHandle h) {

@@ -115,7 +115,11 @@ short TSClassOrTxture::AddMaterial(int key) {
 void TSClassOrTxture::AddSceneMaterial(int key) {
   ClassOrTxtureRecord r;
   Uint32 pos = 0;
-  if (!fStore || FindKey(key, r, pos)) return;
+  if (!fStore) return;
+  // A second shader of the same name still holds its place in the scene's
+  // list: it gets a record of its own under a key that names nothing, so
+  // the materials after it keep the numbers of their shaders.
+  if (FindKey(key, r, pos)) key = fNextNegativeKey--;
   r = ClassOrTxtureRecord{key, NbMatiere(), 1, 1};
   fStore->Load(Bytes(r));
 }

@@ -88,4 +88,9 @@ class ISDK : public IVWUnknown {
   // Records
   // The object's name (a record format's: the format's name); empty for none.
   virtual void GetObjectName(MCObjectHandle h, TXString& name) = 0;
+
+  // Dialogs
+  // Yes/no question with the text; flag 1 shows it as a plain question. 1
+  // when the user answers yes, else 0.
+  virtual Sint16 AskYesNo(const TXString& question, Sint16 flag) = 0;
 };

@@ -131,19 +131,23 @@ TEST_F(ClassTextureTest, ClassSceneMaterialsByName) {
   table->AddMaterialFromDB(unknown1.data());
   table->AddMaterialFromDB(unknown2.data());
   table->AddMaterialFromDB(again.data());
-  EXPECT_EQ(table->NbMatiere(), 3);
+  // The scene's second "C8" keeps its place (index 3) under a key that names
+  // nothing, so the numbers stay the shaders' places in the scene.
+  EXPECT_EQ(table->NbMatiere(), 4);
   EXPECT_EQ(table->FindMIndex(0), 8);
   EXPECT_EQ(table->FindMIndex(1), -1);
   EXPECT_EQ(table->FindMIndex(2), -2);
-  for (Uint32 i = 0; i < 3; ++i) EXPECT_TRUE(table->IsThisIndexBeenExported(i)) << i;
-  EXPECT_EQ(table->GetMaxIndexTabShader(), 2);
+  EXPECT_EQ(table->FindMIndex(3), -3);
+  for (Uint32 i = 0; i < 4; ++i) EXPECT_TRUE(table->IsThisIndexBeenExported(i)) << i;
+  EXPECT_EQ(table->GetMaxIndexTabShader(), 3);
 
-  // Objects of class 8 use the scene's material; a new class follows.
+  // Objects of class 8 use the scene's first material of that name; a new
+  // class follows the scene's last shader.
   EXPECT_EQ(table->GetIndexMatiere(H(Object(25, 8))), 0);
-  EXPECT_EQ(table->GetIndexMatiere(H(Object(25, 5))), 3);
-  EXPECT_FALSE(table->IsThisIndexBeenExported(3));
-  table->ShaderIndexHasBeenExported(3);
-  EXPECT_TRUE(table->IsThisIndexBeenExported(3));
+  EXPECT_EQ(table->GetIndexMatiere(H(Object(25, 5))), 4);
+  EXPECT_FALSE(table->IsThisIndexBeenExported(4));
+  table->ShaderIndexHasBeenExported(4);
+  EXPECT_TRUE(table->IsThisIndexBeenExported(4));
   EXPECT_TRUE(table->IsThisIndexBeenExported(Uint32(-1)));
   EXPECT_FALSE(table->IsThisIndexBeenExported(9));
 }
@@ -232,10 +236,12 @@ TEST_F(ClassTextureTest, TextureSceneMaterialsByName) {
   table->AddMaterialFromDB(known.data());
   table->AddMaterialFromDB(known.data());
   table->AddMaterialFromDB(quoted.data());  // texture names keep their quotes
-  EXPECT_EQ(table->NbMatiere(), 3);
+  // The second "Oak" keeps its place in the scene under a key of its own.
+  EXPECT_EQ(table->NbMatiere(), 4);
   EXPECT_EQ(table->FindMIndex(0), -1);
   EXPECT_EQ(table->FindMIndex(1), oak);
   EXPECT_EQ(table->FindMIndex(2), -2);
+  EXPECT_EQ(table->FindMIndex(3), -3);
   host::HostObject* o = Object(25, 1);
   o->textures[3] = oak;
   EXPECT_EQ(table->GetIndexMatiere(H(o)), 1);
