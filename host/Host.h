@@ -96,6 +96,11 @@ class Host {
   };
   std::deque<FileChoice>& fileChoices() { return fFileChoices; }
 
+  // The yes/no questions asked, oldest first, and the answers the user
+  // gives them (true yes), oldest first; with none left the answer is no.
+  std::vector<std::string>& questions() { return fQuestions; }
+  std::deque<bool>& yesNoAnswers() { return fYesNoAnswers; }
+
   // What the progress dialogs showed; `cancelAfterAdvances` >= 0 makes the
   // user cancel at that advance. With `offerProgress` false the host has no
   // progress dialog to give.
@@ -138,6 +143,8 @@ class Host {
   std::vector<std::pair<VWIID, InterfaceFactory>> fInterfaces;
   std::filesystem::path fFolderRoot;
   std::deque<FileChoice> fFileChoices;
+  std::vector<std::string> fQuestions;
+  std::deque<bool> fYesNoAnswers;
   ProgressLog fProgress;
   std::vector<std::pair<MCObjectHandle, MCObjectHandle>> fConversions;
 };
