@@ -18,6 +18,7 @@
 #include "platform/Workspace.h"
 #include "support/SystemQueries.h"
 #include "support/SystemServices.h"
+#include "tests/fixtures/ScopedEnvironment.h"
 #include "tests/fixtures/TestHost.h"
 #include "tests/support/text_helpers.h"
 
@@ -31,25 +32,8 @@ std::string Pascal(const unsigned char* p) { return std::string(reinterpret_cast
 // Sets environment variables for one test and puts them back.
 class Environment : public ::testing::Test {
  protected:
-  void Set(const char* name, const std::optional<std::string>& value) {
-    if (!saved.count(name)) {
-      const char* old = std::getenv(name);
-      saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    if (value)
-      setenv(name, value->c_str(), 1);
-    else
-      unsetenv(name);
-  }
-  void TearDown() override {
-    for (const auto& [name, value] : saved) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
-  }
-  std::map<std::string, std::optional<std::string>> saved;
+  void Set(const char* name, const std::optional<std::string>& value) { env.Set(name, value); }
+  testing_support::ScopedEnvironment env;
 };
 
 // ---- System text and URLs ------------------------------------------------------

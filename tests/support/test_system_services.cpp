@@ -33,6 +33,7 @@
 #include "platform/Sound.h"
 #include "platform/Workspace.h"
 #include "support/SystemServices.h"
+#include "tests/fixtures/ScopedEnvironment.h"
 #include "tests/fixtures/TestHost.h"
 
 namespace fs = std::filesystem;
@@ -443,25 +444,11 @@ TEST_F(Task, StatusOfTheProgramOrOfItsStart) {
 class UserFolders : public ::testing::Test {
  protected:
   static constexpr const char* kVariables[] = {"HOME", "XDG_DOCUMENTS_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME"};
-  void SetUp() override {
-    for (const char* v : kVariables) {
-      const char* value = std::getenv(v);
-      saved[v] = value ? std::optional<std::string>(value) : std::nullopt;
-    }
-    Clear();
+  void SetUp() override { Clear(); }
+  void Clear() {
+    for (const char* v : kVariables) env.Set(v, std::nullopt);
   }
-  static void Clear() {
-    for (const char* v : kVariables) unsetenv(v);
-  }
-  void TearDown() override {
-    for (const auto& [name, value] : saved) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
-  }
-  std::map<std::string, std::optional<std::string>> saved;
+  testing_support::ScopedEnvironment env;
 };
 
 using PathQuery = short (*)(char*, short);
