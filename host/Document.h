@@ -29,6 +29,9 @@ constexpr Sint16 kLightType = 81;
 constexpr Sint16 kPolylineType = 21;
 constexpr Sint16 kExtrudeType = 24;
 constexpr Sint16 kWallType = 68;
+constexpr Sint16 kPolygonType = 5;
+constexpr Sint16 kLocus3DType = 9;
+constexpr Sint16 kLocusType = 17;
 
 // Layer projections.
 constexpr Sint16 kProjectionPlan = 0;
@@ -56,6 +59,7 @@ struct HostWallBreak {
   double position = 0;  // along the wall, from its start
   HostObject* object = nullptr;
   double height = 0;
+  double capOffsets[2] = {0, 0};  // a cap (type 4): right and left corner, along the wall
 };
 
 // A straight wall.

@@ -418,7 +418,7 @@ class Reader {
     if (!list.is_array()) Fail(place + "/breaks", "expected a list");
     for (size_t i = 0; i < list.size(); ++i) {
       std::string at = place + "/breaks/" + std::to_string(i);
-      Object(list[i], at, {"type", "position", "object", "height"});
+      Object(list[i], at, {"type", "position", "object", "height", "capOffsets"});
       HostWallBreak b;
       b.type = Sint32(Int(Member(list[i], at, "type"), at + "/type", INT32_MIN, INT32_MAX));
       b.position = Real(Member(list[i], at, "position"), at + "/position");
@@ -428,6 +428,11 @@ class Reader {
         b.object = o->children[size_t(k)];
       }
       if (list[i].contains("height")) b.height = Real(list[i]["height"], at + "/height");
+      if (list[i].contains("capOffsets")) {
+        auto c = Numbers(list[i]["capOffsets"], at + "/capOffsets", 2);
+        b.capOffsets[0] = c[0];
+        b.capOffsets[1] = c[1];
+      }
       w.breaks.push_back(b);
     }
   }
@@ -550,6 +555,7 @@ Json WallJson(const HostObject& o) {
     auto it = std::find(o.children.begin(), o.children.end(), b.object);
     if (b.object && it != o.children.end()) bj["object"] = it - o.children.begin();
     if (b.height != 0) bj["height"] = b.height;
+    if (b.capOffsets[0] != 0 || b.capOffsets[1] != 0) bj["capOffsets"] = {b.capOffsets[0], b.capOffsets[1]};
     breaks.push_back(bj);
   }
   if (!breaks.empty()) j["breaks"] = breaks;

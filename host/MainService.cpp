@@ -188,6 +188,37 @@ class MainService : public ISDK {
     width = o->wall.width;
     return true;
   }
+  bool GetWallEndPoints(MCObjectHandle h, WorldPt& start, WorldPt& end) override {
+    HostObject* o = Object(h);
+    if (!o || o->type != kWallType) return false;
+    start = o->wall.start;
+    end = o->wall.end;
+    return true;
+  }
+  bool SetPlanarRef(MCObjectHandle h, TPlanarRefID id) override {
+    HostObject* o = Object(h);
+    if (!o || (id != 0 && !Doc().planarRefs().count(id))) return false;
+    o->planarRef = id;
+    return true;
+  }
+  // The stand-in keeps no undo history, so there is nothing to prepare.
+  void BeforeDeletion(MCObjectHandle h) override { Object(h); }
+  MCObjectHandle CreateLocus(const WorldPt& p) override { return NewLocus(kLocusType, WorldPt3(p)); }
+  MCObjectHandle CreateLocus3D(const WorldPt3& p) override { return NewLocus(kLocus3DType, p); }
+  bool InsertIntoContainer(MCObjectHandle h, MCObjectHandle container) override {
+    HostObject* o = Object(h);
+    HostObject* c = Doc().Resolve(container);
+    if (!o || !c || o->type == kDataObjectType || c->type == kDataObjectType) return false;
+    if (o == Doc().header() || c == Doc().header()) return false;
+    for (HostObject* p = c; p; p = p->parent)
+      if (p == o) return false;
+    auto& from = const_cast<std::vector<HostObject*>&>(Doc().Siblings(o));
+    std::erase(from, o);
+    o->parent = c;
+    c->children.push_back(o);
+    Doc().MarkChanged();
+    return true;
+  }
 
   void GetObjectName(MCObjectHandle h, TXString& name) override {
     HostObject* o = Object(h);
@@ -205,6 +236,15 @@ class MainService : public ISDK {
 
  private:
   Document& Doc() { return fHost.document(); }
+  MCObjectHandle NewLocus(Sint16 type, const WorldPt3& p) {
+    fHost.CountCall();
+    HostObject* layer = Doc().activeLayer();
+    if (!layer) return nullptr;
+    HostObject* locus = Doc().NewObject(type, "", layer);
+    locus->vertices = {p};
+    Doc().MarkChanged();
+    return locus->handle();
+  }
   HostObject* Object(MCObjectHandle h) {
     fHost.CountCall();
     return Doc().Resolve(h);

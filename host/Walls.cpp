@@ -113,6 +113,7 @@ void ForEachBreak(CallBackPtr cbp, MCObjectHandle h, GS_ForEachBreakProcPtr proc
     const HostWallBreak& b = breaks[i];
     SymbolBreakType symbol;
     PeakType peak;
+    CapBreakType cap;
     void* data = nullptr;
     if (b.type == kSymbolBreak) {
       symbol.theSymbol = b.object && Doc(cbp).Resolve(b.object->handle()) ? b.object->handle() : nullptr;
@@ -120,6 +121,10 @@ void ForEachBreak(CallBackPtr cbp, MCObjectHandle h, GS_ForEachBreakProcPtr proc
     } else if (b.type == kPeakBreak) {
       peak.height = b.height;
       data = &peak;
+    } else if (b.type == kCapBreak) {
+      cap.rightOffset = b.capOffsets[0];
+      cap.leftOffset = b.capOffsets[1];
+      data = &cap;
     }
     if (proc(h, Sint32(i), b.position, b.type, data, cbp, env) != 0) return;
     if (!Doc(cbp).Resolve(h)) return;

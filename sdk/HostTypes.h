@@ -112,6 +112,13 @@ struct SymbolBreakType {
 struct PeakType {
   WorldCoord height = 0;
 };
+// A cap at one end of a wall: how far each corner of the end lies along the
+// wall from its end point, on the right and on the left looking into the wall.
+constexpr Sint32 kCapBreak = 4;  // CapBreakType
+struct CapBreakType {
+  WorldCoord rightOffset = 0;
+  WorldCoord leftOffset = 0;
+};
 // Called for each break of a wall, in the wall's order; `position` is the
 // distance from the wall's start. A non-zero answer ends the walk.
 using GS_ForEachBreakProcPtr = Sint32 (*)(MCObjectHandle wall, Sint32 index, WorldCoord position, Sint32 breakType,

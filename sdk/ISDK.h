@@ -84,6 +84,18 @@ class ISDK : public IVWUnknown {
   virtual bool GetPlanarRefMatrix(TPlanarRefID id, TransformMatrix& matrix) = 0;
   // False, width untouched, for an object that is not a wall.
   virtual bool GetWallWidth(MCObjectHandle wall, double& width) = 0;
+  // False, both untouched, for an object that is not a wall.
+  virtual bool GetWallEndPoints(MCObjectHandle wall, WorldPt& start, WorldPt& end) = 0;
+  // Puts the object into a working plane; false for an unknown identifier.
+  virtual bool SetPlanarRef(MCObjectHandle h, TPlanarRefID id) = 0;
+  // Made on an object just before the plug-in deletes it.
+  virtual void BeforeDeletion(MCObjectHandle h) = 0;
+  // A new 2D or 3D locus in the active layer; null when there is no layer.
+  virtual MCObjectHandle CreateLocus(const WorldPt& p) = 0;
+  virtual MCObjectHandle CreateLocus3D(const WorldPt3& p) = 0;
+  // Moves the object to the end of the container's members; false when it
+  // cannot go there (no object, or the container is the object or inside it).
+  virtual bool InsertIntoContainer(MCObjectHandle h, MCObjectHandle container) = 0;
 
   // Records
   // The object's name (a record format's: the format's name); empty for none.

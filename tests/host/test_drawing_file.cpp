@@ -126,7 +126,7 @@ TEST(DrawingFile, RoundTripKeepsWallsExtrudesAndWorkingPlanes) {
   wall->wall.heights[3] = -1;
   host::HostObject* window = doc.NewObject(15, "", wall);
   host::HostObject* door = doc.NewObject(15, "", wall);
-  wall->wall.breaks = {{3, 5, nullptr, 4.5}, {1, 6, door, 0}, {2, 8, nullptr, 0}};
+  wall->wall.breaks = {{3, 5, nullptr, 4.5}, {1, 6, door, 0}, {2, 8, nullptr, 0}, {4, 10, nullptr, 0, {0.5, -0.25}}};
   host::HostObject* extrude = doc.NewObject(host::kExtrudeType, "", layer);
   extrude->extrudeBottom = -1;
   extrude->extrudeTop = 2;
@@ -142,10 +142,12 @@ TEST(DrawingFile, RoundTripKeepsWallsExtrudesAndWorkingPlanes) {
   EXPECT_EQ(w->wall.end, WorldPt(11, 2));
   EXPECT_EQ(w->wall.width, 0.25);
   EXPECT_EQ(w->wall.heights[3], -1);
-  ASSERT_EQ(w->wall.breaks.size(), 3u);
+  ASSERT_EQ(w->wall.breaks.size(), 4u);
   EXPECT_EQ(w->wall.breaks[0].height, 4.5);
   EXPECT_EQ(w->wall.breaks[1].object, w->children.at(1));
   EXPECT_EQ(w->wall.breaks[2].type, 2);
+  EXPECT_EQ(w->wall.breaks[3].capOffsets[0], 0.5);
+  EXPECT_EQ(w->wall.breaks[3].capOffsets[1], -0.25);
   const host::HostObject* e = back->topLevel()[0]->children.at(1);
   EXPECT_EQ(e->extrudeTop, 2);
   EXPECT_EQ(e->planarRef, 7);
