@@ -29,9 +29,11 @@ constexpr Sint16 kLightType = 81;
 constexpr Sint16 kPolylineType = 21;
 constexpr Sint16 kExtrudeType = 24;
 constexpr Sint16 kWallType = 68;
+constexpr Sint16 kRectType = 3;      // keeps its four corners as vertices
 constexpr Sint16 kPolygonType = 5;
 constexpr Sint16 kLocus3DType = 9;
 constexpr Sint16 kLocusType = 17;
+constexpr Sint16 kRoofType = 71;     // its values are object variables; its first member the outline
 
 // Layer projections.
 constexpr Sint16 kProjectionPlan = 0;

@@ -1,4 +1,4 @@
-// Vertex removal and the closed state of polygons.
+// Vertex removal, the closed state and outline points of plan shapes.
 #include "host/CallbackDecls.h"
 
 namespace host {
@@ -14,6 +14,12 @@ void DeleteVertex(CallBackPtr cbp, MCObjectHandle h, Sint16 index) {
 Boolean GetPolyShapeClose(CallBackPtr cbp, MCObjectHandle h) {
   HostObject* o = Obj(cbp, h);
   return o && o->closed;
+}
+
+void Get2DPt(CallBackPtr cbp, MCObjectHandle h, Sint16 index, WorldPt& pt) {
+  HostObject* o = Obj(cbp, h);
+  if (!o || (o->type != kRectType && o->type != kPolygonType && o->type != kPolylineType)) return;
+  if (index >= 1 && size_t(index) <= o->vertices.size()) pt = o->vertices[size_t(index) - 1].Flatten();
 }
 
 }  // namespace cb
