@@ -1,6 +1,9 @@
 #include "host/MainService.h"
 
+#include <algorithm>
+
 #include "host/Filing.h"
+#include "host/DialogHost.h"
 #include "host/Host.h"
 
 namespace host {
@@ -234,6 +237,71 @@ class MainService : public ISDK {
     return yes ? 1 : 0;
   }
 
+  void GetItemText(Sint32 dialog, Sint32 item, TXString& text) override {
+    DialogItem* found = DialogItemOf(dialog, item);
+    text = found ? TXString(found->text) : TXString();
+  }
+  bool GetBooleanItem(Sint32 dialog, Sint32 item, bool& on) override {
+    DialogItem* found = DialogItemOf(dialog, item);
+    if (!found || (found->kind != sdk::kItemCheckBox && found->kind != sdk::kItemRadioButton)) return false;
+    on = found->on;
+    return true;
+  }
+  void SetBooleanItem(Sint32 dialog, Sint32 item, bool on) override {
+    DialogItem* found = DialogItemOf(dialog, item);
+    if (found && (found->kind == sdk::kItemCheckBox || found->kind == sdk::kItemRadioButton)) found->on = on;
+  }
+  void SetImageItem(Sint32 dialog, Sint32 item, const TXString& spec) override {
+    if (DialogItem* found = DialogItemOf(dialog, item, sdk::kItemImage)) found->image = spec.ToUTF8();
+  }
+  void EnableItem(Sint32 dialog, Sint32 item, bool enable) override {
+    if (DialogItem* found = DialogItemOf(dialog, item)) found->enabled = enable;
+  }
+  void SetColorPopup(Sint32 dialog, Sint32 item, Sint32 colorIndex) override {
+    if (DialogItem* found = DialogItemOf(dialog, item, sdk::kItemColorPopup)) found->color = colorIndex;
+  }
+  bool GetColorPopup(Sint32 dialog, Sint32 item, Sint32& colorIndex) override {
+    DialogItem* found = DialogItemOf(dialog, item, sdk::kItemColorPopup);
+    if (found) colorIndex = found->color;
+    return found != nullptr;
+  }
+  Sint32 InsertListBrowserColumn(Sint32 dialog, Sint32 item, Sint32 column, const TXString& title,
+                                 Sint32 width) override {
+    DialogItem* found = DialogItemOf(dialog, item, sdk::kItemListBrowser);
+    if (!found || column < 0) return -1;
+    ListBrowser& list = found->list;
+    column = std::min(column, static_cast<Sint32>(list.columns.size()));
+    // Rows made before the first column already have their column-0 cell.
+    bool first = list.columns.empty();
+    list.columns.insert(list.columns.begin() + column, ListBrowserColumn{title.ToUTF8(), width, 0, 0});
+    if (!first)
+      for (ListBrowserRow& row : list.rows)
+        row.cells.insert(row.cells.begin() + std::min<size_t>(column, row.cells.size()), ListBrowserCell{});
+    return column;
+  }
+  Sint32 InsertListBrowserRow(Sint32 dialog, Sint32 item, Sint32 row, const TXString& text) override {
+    DialogItem* found = DialogItemOf(dialog, item, sdk::kItemListBrowser);
+    if (!found || row < 0) return -1;
+    ListBrowser& list = found->list;
+    row = std::min(row, static_cast<Sint32>(list.rows.size()));
+    ListBrowserRow line;
+    line.cells.resize(std::max<size_t>(1, list.columns.size()));
+    line.cells[0].text = text.ToUTF8();
+    list.rows.insert(list.rows.begin() + row, std::move(line));
+    return row;
+  }
+  void GetNameFromInternalIndex(Sint32 index, TXString& name) override {
+    fHost.CountCall();
+    if (const HostTexture* t = Doc().FindTexture(index)) name = TXString(t->name);
+    else if (HostClass* c = Doc().FindClass(index)) name = TXString(c->name);
+    else name.Clear();
+  }
+  void AlertMessage(const TXString& text) override {
+    fHost.CountCall();
+    fHost.RecordAlert(text.ToUTF8());
+  }
+  DialogHost& dialogs() { return fDialogs; }
+
  private:
   Document& Doc() { return fHost.document(); }
   MCObjectHandle NewLocus(Sint16 type, const WorldPt3& p) {
@@ -244,6 +312,10 @@ class MainService : public ISDK {
     locus->vertices = {p};
     Doc().MarkChanged();
     return locus->handle();
+  }
+  DialogItem* DialogItemOf(Sint32 dialog, Sint32 item, Sint16 kind = sdk::kItemNone) {
+    fHost.CountCall();
+    return kind == sdk::kItemNone ? fDialogs.Item(dialog, item) : fDialogs.Item(dialog, item, kind);
   }
   HostObject* Object(MCObjectHandle h) {
     fHost.CountCall();
@@ -259,10 +331,14 @@ class MainService : public ISDK {
 
   Host& fHost;
   Uint32 fRefs = 0;
+  DialogHost fDialogs;
 };
 
 }  // namespace
 
 std::unique_ptr<ISDK> MakeMainService(Host& host) { return std::make_unique<MainService>(host); }
+
+// The host only ever makes its main service interface with MakeMainService.
+DialogHost& Dialogs(Host& host) { return static_cast<MainService*>(host.mainService())->dialogs(); }
 
 }  // namespace host

@@ -105,4 +105,27 @@ class ISDK : public IVWUnknown {
   // Yes/no question with the text; flag 1 shows it as a plain question. 1
   // when the user answers yes, else 0.
   virtual Sint16 AskYesNo(const TXString& question, Sint16 flag) = 0;
+  // The operations below take the dialog's number (VWDialog::GetDialogID)
+  // and an item; on an unknown dialog or item they do nothing and answer
+  // false, -1 or an empty text.
+  virtual void GetItemText(Sint32 dialog, Sint32 item, TXString& text) = 0;
+  // A check box's or radio button's state; false, `on` untouched, for
+  // another kind of item.
+  virtual bool GetBooleanItem(Sint32 dialog, Sint32 item, bool& on) = 0;
+  virtual void SetBooleanItem(Sint32 dialog, Sint32 item, bool on) = 0;
+  virtual void SetImageItem(Sint32 dialog, Sint32 item, const TXString& imageSpecifier) = 0;
+  virtual void EnableItem(Sint32 dialog, Sint32 item, bool enable) = 0;
+  // Colour pop-ups hold a host colour index (-1: none chosen).
+  virtual void SetColorPopup(Sint32 dialog, Sint32 item, Sint32 colorIndex) = 0;
+  virtual bool GetColorPopup(Sint32 dialog, Sint32 item, Sint32& colorIndex) = 0;
+  // A new list-browser column at `column` (beyond the last: appended); its
+  // number, or -1.
+  virtual Sint32 InsertListBrowserColumn(Sint32 dialog, Sint32 item, Sint32 column, const TXString& title,
+                                         Sint32 width) = 0;
+  // A new row at `row` with `text` in column 0; its number, or -1.
+  virtual Sint32 InsertListBrowserRow(Sint32 dialog, Sint32 item, Sint32 row, const TXString& text) = 0;
+  // The name of a class or texture by its internal index; empty for none.
+  virtual void GetNameFromInternalIndex(Sint32 index, TXString& name) = 0;
+  // Message alert with one text.
+  virtual void AlertMessage(const TXString& text) = 0;
 };
