@@ -237,6 +237,10 @@ InternalIndex NameToInternalIndexN(CallBackPtr cbp, const TXString& name) {
 
 MCObjectHandle FirstMemberObj(CallBackPtr cbp, MCObjectHandle h) {
   HostObject* o = Obj(cbp, h);
+  // The drawing header's members are the top-level objects (layers, symbol
+  // definitions).
+  if (o && o == Doc(cbp).header())
+    return Doc(cbp).topLevel().empty() ? nullptr : Doc(cbp).topLevel().front()->handle();
   return o && !o->children.empty() ? o->children.front()->handle() : nullptr;
 }
 
