@@ -101,6 +101,9 @@ class Host {
   std::vector<std::string>& questions() { return fQuestions; }
   std::deque<bool>& yesNoAnswers() { return fYesNoAnswers; }
 
+  // The help topics plug-ins asked to show, oldest first.
+  std::vector<std::string>& helpTopics() { return fHelpTopics; }
+
   // What the progress dialogs showed; `cancelAfterAdvances` >= 0 makes the
   // user cancel at that advance. With `offerProgress` false the host has no
   // progress dialog to give.
@@ -145,6 +148,7 @@ class Host {
   std::deque<FileChoice> fFileChoices;
   std::vector<std::string> fQuestions;
   std::deque<bool> fYesNoAnswers;
+  std::vector<std::string> fHelpTopics;
   ProgressLog fProgress;
   std::vector<std::pair<MCObjectHandle, MCObjectHandle>> fConversions;
 };
