@@ -1,0 +1,150 @@
+// The colour list dialog: the drawing's colours (entered through its
+// containers) or used classes, the items of each mode, what OK and Cancel
+// leave, and the double-click route.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "export/ExportState.h"
+#include "host/DialogHost.h"
+#include "materials/ColorListDialog.h"
+#include "materials/TSColor.h"
+#include "platform/Panels.h"
+#include "tests/materials/table_test_support.h"
+
+namespace {
+
+using namespace table_tests;
+using host::DialogAction;
+
+constexpr int kBlack = 1;
+constexpr int kBlue = 6;
+constexpr int kGreen = 31;
+constexpr int kRed = 181;
+const RGBColor kRedRGB{0xFFFF, 0, 0};
+
+class ColorListDialog : public ::testing::Test {
+ protected:
+  ColorListDialog() {
+    std::memset(&settings, 0, sizeof settings);
+    layer = th.doc().NewObject(host::kLayerType, "Layer-1", nullptr);
+    layer->colors.fillFore = kRed;
+    Global = &settings;
+    platform::ClearPanelAnswers();
+  }
+  ~ColorListDialog() override {
+    Global = nullptr;
+    delete settings.table;
+    platform::ClearPanelAnswers();
+  }
+  void Table(Uint16 mode) {
+    settings.block = *MakeBlock(mode);
+    settings.table = NewTabShader(&settings.block, false);
+  }
+  host::HostObject* Obj(Sint16 type, int fill, host::HostObject* parent) {
+    host::HostObject* o = th.doc().NewObject(type, "", parent);
+    o->colors.fillFore = ColorRef(fill);
+    return o;
+  }
+  short Run(host::DialogScript script) {
+    host::Dialogs(th.app).QueueScript(std::move(script));
+    return DoListColor();
+  }
+  const host::DialogRecord& Last() { return *host::Dialogs(th.app).last(); }
+  static std::vector<std::string> Names(const host::DialogLayout& l) {
+    std::vector<std::string> out;
+    for (const host::ListBrowserRow& r : l.Find(3)->list.rows) out.push_back(r.cells[0].text);
+    return out;
+  }
+  // Swatch colours in row order, as 8-bit RGB triples packed into one number.
+  static std::vector<int> Swatches(const host::DialogLayout& l) {
+    std::vector<int> out;
+    for (const host::ListBrowserRow& r : l.Find(3)->list.rows)
+      out.push_back(r.cells[1].red << 16 | r.cells[1].green << 8 | r.cells[1].blue);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  testing_support::TestHost th;
+  TExportSettings settings;
+  host::HostObject* layer;
+};
+
+TEST_F(ColorListDialog, ColourModeListsEveryUsedColourOnceFromInsideContainers) {
+  StoreColorTable(th.doc(), kModeFillFore, {{kRedRGB, u"Brick"}});
+  Table(kModeFillFore);
+  Obj(host::kPolygonType, kRed, layer);
+  Obj(host::kPolygonType, kRed, Obj(host::kGroupType, kRed, layer));
+  // Blue only inside a symbol definition placed by a symbol.
+  host::HostObject* def = Obj(host::kSymbolDefType, kRed, nullptr);
+  Obj(host::kPolygonType, kBlue, def);
+  Obj(host::kSymbolType, kRed, layer)->definition = def;
+  // Green only on a symbol in a wall.
+  host::HostObject* wall = Obj(host::kWallType, kRed, layer);
+  host::HostObject* inWall = Obj(host::kPolygonType, kGreen, wall);
+  wall->wall.breaks.push_back({kSymbolBreak, 1.0, inWall});
+  // Black only inside a plug-in object.
+  Obj(host::kPolygonType, kBlack, Obj(host::kPluginObjectType, kRed, layer));
+
+  EXPECT_EQ(Run({DialogAction::OK()}), 0);
+  const host::DialogRecord& r = Last();
+  EXPECT_EQ(r.name, "DV_SLV_ListColors");
+  std::vector<std::string> names = Names(r.shown);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"", "", "", "Brick"}));
+  EXPECT_EQ(Swatches(r.shown), (std::vector<int>{0x000000, 0x0000FF, 0x00FF00, 0xFF0000}));
+  EXPECT_TRUE(r.shown.Find(4)->shown);
+  EXPECT_FALSE(r.shown.Find(12)->shown);
+  EXPECT_TRUE(r.shown.Find(11)->enabled);
+  EXPECT_TRUE(th.app.alerts().empty());
+}
+
+TEST_F(ColorListDialog, OkWritesTheColourTableAndCancelDoesNot) {
+  for (bool ok : {true, false}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    // A damaged stored set (the block announces more records than there
+    // are) loads as no records; only a write puts the block right.
+    StoreColorTable(th.doc(), kModeFillFore, {{kRedRGB, u"Brick"}});
+    auto block = MakeBlock(kModeFillFore);
+    block->NumMatiere = 5;
+    WriteDataTS(block.get());
+    delete settings.table;
+    Table(kModeFillFore);
+    EXPECT_EQ(Run({ok ? DialogAction::OK() : DialogAction::Cancel()}), 0);
+    auto stored = MakeBlock(0);
+    ReadDataTabShader(stored.get());
+    EXPECT_EQ(stored->NumMatiere, ok ? 0 : 5);
+  }
+}
+
+TEST_F(ColorListDialog, CancelledImportKeepsTheListAndShowsNoAlert) {
+  StoreColorTable(th.doc(), kModeFillFore, {{kRedRGB, u"Brick"}});
+  Table(kModeFillFore);
+  platform::QueuePanelCancel();
+  EXPECT_EQ(Run({DialogAction::Click(9), DialogAction::ListEvent(3, -5, 0), DialogAction::OK()}), 0);
+  EXPECT_EQ(Names(Last().closed), (std::vector<std::string>{"Brick"}));
+  EXPECT_TRUE(th.app.alerts().empty());
+}
+
+TEST_F(ColorListDialog, ClassModeListsUsedClassesAndWritesNothing) {
+  const InternalIndex walls = th.doc().AddClass("Walls");
+  for (int i = 0; i < 3; ++i) Obj(host::kPolygonType, kRed, layer)->classId = walls;
+  Table(kModeClass);
+  EXPECT_EQ(Run({DialogAction::ListEvent(3, -5, 0), DialogAction::OK()}), 0);
+  const host::DialogRecord& r = Last();
+  EXPECT_EQ(Names(r.closed), (std::vector<std::string>{"Walls"}));
+  EXPECT_FALSE(r.shown.Find(4)->shown);
+  EXPECT_TRUE(r.shown.Find(12)->shown);
+  EXPECT_FALSE(r.shown.Find(11)->enabled);
+  EXPECT_EQ(th.doc().FindDataObject(th.doc().header(), kTabColorsTag), nullptr);
+}
+
+TEST_F(ColorListDialog, NoTableIsAFailureWithoutADialog) {
+  EXPECT_EQ(Run({DialogAction::OK()}), -1);
+  EXPECT_TRUE(host::Dialogs(th.app).records().empty());
+}
+
+}  // namespace
