@@ -107,9 +107,9 @@ TEST_F(MaterialLists, TableListShowsNamedColoursWithSwatchesAndColumns) {
   const host::DialogRecord& r = Run(1, {DialogAction::OK()});
   const host::ListBrowser& list = List(r.shown);
   ASSERT_EQ(list.columns.size(), 2u);
-  EXPECT_EQ(list.columns[0].title, "Colour");
+  EXPECT_EQ(list.columns[0].title, "Material");
   EXPECT_EQ(list.columns[0].width, 240);
-  EXPECT_EQ(list.columns[1].title, "Material");
+  EXPECT_EQ(list.columns[1].title, "Colour");
   EXPECT_EQ(list.columns[1].width, 80);
   EXPECT_EQ(list.columns[1].controlType, 1);
   EXPECT_EQ(list.columns[1].displayType, 1);
