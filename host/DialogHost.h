@@ -59,6 +59,12 @@ struct DialogItem {
   std::vector<std::string> choices;  // pull-down menu
   Sint32 choice = -1;
   std::string image;         // image specifier
+  // Image items: the symbol of the last preview update (empty: none), the
+  // members its definition had then (-1: no definition of that name) and
+  // the view record it came with.
+  std::string previewSymbol;
+  Sint32 previewMembers = -1;
+  sdk::SymbolPreviewView previewView;
   Sint32 pane = 1;           // tab control
   ListBrowser list;
 };

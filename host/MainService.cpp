@@ -300,6 +300,30 @@ class MainService : public ISDK {
     fHost.CountCall();
     fHost.RecordAlert(text.ToUTF8());
   }
+
+  MCObjectHandle GetNamedObject(const TXString& name) override {
+    fHost.CountCall();
+    HostObject* found = FindNamed(Doc().topLevel(), name);
+    return found ? found->handle() : nullptr;
+  }
+  MCObjectHandle CreateSymbolDefinition(const TXString& name) override {
+    fHost.CountCall();
+    if (name.IsEmpty() || FindNamed(Doc().topLevel(), name)) return nullptr;
+    HostObject* definition = Doc().NewObject(kSymbolDefType, name.ToUTF8(), nullptr);
+    Doc().MarkChanged();
+    return definition->handle();
+  }
+  void UpdateSymbolPreview(Sint32 dialog, Sint32 item, const TXString& symbolName,
+                           const sdk::SymbolPreviewView* view) override {
+    DialogItem* found = DialogItemOf(dialog, item, sdk::kItemImage);
+    if (!found || !view) return;
+    HostObject* definition = FindNamed(Doc().topLevel(), symbolName);
+    found->previewSymbol = symbolName.ToUTF8();
+    found->previewMembers =
+        definition && definition->type == kSymbolDefType ? static_cast<Sint32>(definition->children.size()) : -1;
+    found->previewView = *view;
+  }
+
   DialogHost& dialogs() { return fDialogs; }
 
  private:
@@ -312,6 +336,13 @@ class MainService : public ISDK {
     locus->vertices = {p};
     Doc().MarkChanged();
     return locus->handle();
+  }
+  static HostObject* FindNamed(const std::vector<HostObject*>& objects, const TXString& name) {
+    for (HostObject* o : objects) {
+      if (!o->name.empty() && TXString(o->name) == name) return o;
+      if (HostObject* inner = FindNamed(o->children, name)) return inner;
+    }
+    return nullptr;
   }
   DialogItem* DialogItemOf(Sint32 dialog, Sint32 item, Sint16 kind = sdk::kItemNone) {
     fHost.CountCall();

@@ -2,6 +2,8 @@
 // kinds of layout items and the events a running dialog receives.
 #pragma once
 
+#include <cstddef>
+
 #include "sdk/Types.h"
 
 namespace sdk {
@@ -36,5 +38,20 @@ constexpr Sint32 kDialogSetupEvent = -1;
 // and row (else 0, 0). It answers 0 to keep the dialog open, or the item
 // number the dialog ends with (1 OK, 2 Cancel).
 using GSDialogHandler = Sint32 (*)(Sint32 dialog, Sint32 item, Sint32 code, Sint32 row, void* env);
+
+// The view record of a symbol preview. Its fields mean what the host makes
+// of them; they are named by their byte offsets, which are fixed.
+struct SymbolPreviewView {
+  Sint64 at0 = 0;
+  Sint32 at8 = 0;
+  Sint16 at12 = 0;
+  Sint16 at14 = 0;
+  Uint8 at16 = 0;
+  Sint32 at20 = 0;
+  Uint8 at24 = 0;
+};
+static_assert(offsetof(SymbolPreviewView, at8) == 8 && offsetof(SymbolPreviewView, at12) == 12 &&
+              offsetof(SymbolPreviewView, at14) == 14 && offsetof(SymbolPreviewView, at16) == 16 &&
+              offsetof(SymbolPreviewView, at20) == 20 && offsetof(SymbolPreviewView, at24) == 24);
 
 }  // namespace sdk

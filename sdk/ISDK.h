@@ -2,6 +2,7 @@
 // named by role; the host implements all of them.
 #pragma once
 
+#include "sdk/DialogTypes.h"
 #include "sdk/Extensions.h"
 #include "sdk/Filing.h"
 #include "sdk/HostTypes.h"
@@ -128,4 +129,18 @@ class ISDK : public IVWUnknown {
   virtual void GetNameFromInternalIndex(Sint32 index, TXString& name) = 0;
   // Message alert with one text.
   virtual void AlertMessage(const TXString& text) = 0;
+
+  // Symbol previews
+  // The drawing object (layer, symbol definition or any member) that bears
+  // the name, names compared as host strings; null for none.
+  virtual MCObjectHandle GetNamedObject(const TXString& name) = 0;
+  // A new, empty symbol definition of that name at the top of the document;
+  // null for an empty name or one already in use.
+  virtual MCObjectHandle CreateSymbolDefinition(const TXString& name) = 0;
+  // Shows the symbol definition of that name in an image item of the
+  // dialog, framed by the view record (read only, during the call). Does
+  // nothing for an unknown dialog or item, another kind of item or a null
+  // view.
+  virtual void UpdateSymbolPreview(Sint32 dialog, Sint32 item, const TXString& symbolName,
+                                   const sdk::SymbolPreviewView* view) = 0;
 };
