@@ -2,6 +2,7 @@
 
 #include "export/ExportState.h"
 #include "materials/ColorListDialog.h"
+#include "materials/MaterialEditor.h"
 #include "materials/TSColor.h"
 #include "materials/TabShader.h"
 #include "sdk/CallBack.h"
@@ -9,11 +10,6 @@
 #include "support/LayoutManagerUI.h"
 #include "support/ResourceStrings.h"
 #include "support/StringForms.h"
-
-#if __has_include("materials/MaterialEditor.h")
-#include "materials/MaterialEditor.h"
-#define SLV_HAVE_MATERIAL_EDITOR 1
-#endif
 
 namespace {
 
@@ -25,14 +21,6 @@ constexpr Sint16 kClassTextureTraversal = 198;
 
 tabShader* Table() { return Global ? Global->table : nullptr; }
 
-short RunEditor(int* colour, Uint8 isNew, Uint8 objectForm) {
-#ifdef SLV_HAVE_MATERIAL_EDITOR
-  return EditShader(colour, isNew, objectForm);
-#else
-  (void)colour, (void)isNew, (void)objectForm;
-  return -1;  // no editor yet: as if cancelled, so nothing changes
-#endif
-}
 
 BDDColor* NewListStore() {
   BDDColor* store = new BDDColor;
@@ -182,7 +170,7 @@ void List_Color::SetSelect(int colour) {
 
 short List_Color::Do_Bib_Nouveau() {
   int colour = 0;
-  if (RunEditor(&colour, 1, 1) != 0) return 0;
+  if (EditShader(&colour, 1, 1) != 0) return 0;
   const Sint32 count = GS_GetNumListBrowserItems(gCBP, fDialogID, fListItem);
   if (count > 0) GS_SetListBrowserSelection(gCBP, fDialogID, fListItem, 0, count - 1, false);
   if (!fStore) fStore = NewListStore();
@@ -196,7 +184,7 @@ short List_Color::Do_Bib_Modif(int row) {
   int colour = GetShader(row);
   if (colour < 0) return -1;
   const int oldColour = colour;
-  const short r = RunEditor(&colour, 0, fFromTable);
+  const short r = EditShader(&colour, 0, fFromTable);
   if (r != 0) return r;
   ColorRecordBDD key{};
   RGBColor rgb;
