@@ -5,6 +5,7 @@
 
 #include "export/ExportState.h"
 #include "export/ExportSteps.h"
+#include "materials/ColorListDialog.h"
 #include "materials/DocumentBlocks.h"
 #include "materials/TSColor.h"
 #include "materials/TabShader.h"
@@ -124,7 +125,8 @@ bool TPrefDlg::AnyBadValues() {
 }
 
 void TPrefDlg::ItemHit(int& item) {
-  // The colour list button (item 10) waits for the colour list dialog.
+  if (item == kColorListItem)
+    if (short r = DoListColor()) DoError(r);
   LayoutManagerUI::ItemHit(item);
 }
 

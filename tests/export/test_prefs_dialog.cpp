@@ -283,6 +283,18 @@ TEST_F(PrefsDialog, AMissingOrFailingRoutineIsAFailure) {
   EXPECT_TRUE(th.app.alerts().empty());
 }
 
+TEST_F(PrefsDialog, TheColourListButtonOpensTheColourListAndTheDialogStays) {
+  dialogs().QueueScript({DialogAction::Click(10), DialogAction::Click(3), DialogAction::OK()});
+  dialogs().QueueScript({DialogAction::Cancel()});  // the colour list's
+  ASSERT_EQ(DoPrefSLV(), 0);
+  const auto& runs = dialogs().records();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].shown.number, 11014);
+  EXPECT_EQ(runs[1].name, "DV_SLV_Preferences");
+  EXPECT_EQ(settings.ReplaceLights, 1);
+  EXPECT_TRUE(th.app.alerts().empty());
+}
+
 TEST_F(PrefsDialog, ContextHelpNamesTheTopic) {
   short versions[kVersionsListSize] = {};
   TPrefDlg dlg(versions);
