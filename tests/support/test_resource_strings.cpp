@@ -97,7 +97,7 @@ TEST(DoErrorTest, ShowsTheErrorTableEntryAndNothingForNonPositiveCodes) {
 
 TEST(ResourceFiles, ErrorTableHasTheCodesTheExportRaises) {
   TestHost host;
-  for (int code : {1, 3, 12, 13, 14, 24, 29, 30, 31, 32, 34, 36, 39, 40, 769, 770, 771, 772, 773, 774, 775, 776,
+  for (int code : {1, 3, 9, 12, 13, 14, 24, 29, 30, 31, 32, 34, 36, 39, 40, 769, 770, 771, 772, 773, 774, 775, 776,
                    777, 778}) {
     TXString text;
     GetVWRString(text, kErrorStrings, short(code));
