@@ -282,27 +282,28 @@ class Traversal {
   }
 
  private:
-  bool Wanted(HostObject* o) const {
+  bool Wanted(HostObject* o, bool insideSelected) const {
     switch (fOptions & 3) {
       case kTraverseSelected: return o->selected;
-      case kTraverseVisible: return o->visibility != kVisibilityInvisible;
+      case kTraverseSelectedAndInside: return o->selected || insideSelected;
       default: return true;
     }
   }
-  void VisitList(std::vector<HostObject*> list) {
+  void VisitList(std::vector<HostObject*> list, bool insideSelected = false) {
     for (HostObject* o : list) {
       if (fStopped) return;
       // The callback may delete objects; skip those that went.
-      if (fDoc.Resolve(o->handle())) Visit(o);
+      if (fDoc.Resolve(o->handle())) Visit(o, insideSelected);
     }
   }
-  void Visit(HostObject* o) {
-    if (Wanted(o) && fProc(o->handle(), fCbp, fData) != 0) {
+  void Visit(HostObject* o, bool insideSelected = false) {
+    if (Wanted(o, insideSelected) && fProc(o->handle(), fCbp, fData) != 0) {
       fStopped = true;
       return;
     }
     bool container = o->type == kGroupType || o->type == kPluginObjectType || o->type == kSymbolDefType;
-    if ((fOptions & kTraverseDescend) && container && fDoc.Resolve(o->handle())) VisitList(o->children);
+    if ((fOptions & kTraverseDescend) && container && fDoc.Resolve(o->handle()))
+      VisitList(o->children, insideSelected || o->selected);
   }
 
   CallBackPtr fCbp;

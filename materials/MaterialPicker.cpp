@@ -22,9 +22,9 @@ constexpr int kErrorColoursOnly = 29;
 constexpr short kNothingSelected = 18;
 constexpr const char* kHelpTopic = "SLV_MaterialPicker";
 
-// The selected objects, members of containers included. (The bits 0-1 set to
-// 1 would visit every visible object of the drawing and recolour them all.)
-constexpr Sint16 kApplyTraversal = kTraverseSelected | kTraverseDescend | kTraverseAllLayers;
+// The selected objects and what they contain, on every layer (69).
+constexpr Sint16 kApplyTraversal = kTraverseSelectedAndInside | kTraverseDescend | kTraverseAllLayers;
+static_assert(kApplyTraversal == 69, "the host's option value for the picker");
 
 tabShader* Table() { return Global ? Global->table : nullptr; }
 

@@ -40,9 +40,10 @@ constexpr Sint16 kVisibilityInvisible = -1;
 constexpr Sint16 kVisibilityGrayed = 2;
 
 // Traversal options of GS_ForEachObject: bits 0-1 say which objects (0 the
-// selected ones, 1 the visible ones, 2 all); the other bits widen the walk.
+// selected ones, 1 the selected ones and everything inside them, 2 all); the
+// other bits widen the walk.
 constexpr Sint16 kTraverseSelected = 0;
-constexpr Sint16 kTraverseVisible = 1;
+constexpr Sint16 kTraverseSelectedAndInside = 1;
 constexpr Sint16 kTraverseAll = 2;
 constexpr Sint16 kTraverseDescend = 4;     // also the members of groups and plug-in objects
 constexpr Sint16 kTraverseAllLayers = 64;  // every layer, not only the active one

@@ -36,6 +36,9 @@ TEST_F(HostCallbacks, TraversalOptionsChooseTheObjects) {
   host::HostObject* other = doc().NewObject(25, "", l2);
   other->selected = true;
   member->selected = true;
+  host::HostObject* selectedGroup = doc().NewObject(11, "", l1);
+  selectedGroup->selected = true;
+  host::HostObject* inSelected = doc().NewObject(25, "", selectedGroup);
   host::HostObject* def = doc().NewObject(16, "Def", nullptr);
   host::HostObject* inDef = doc().NewObject(25, "", def);
 
@@ -45,13 +48,15 @@ TEST_F(HostCallbacks, TraversalOptionsChooseTheObjects) {
     std::vector<host::HostObject*> expected;
   };
   const Case cases[] = {
-      {"all, active layer", kTraverseAll, {group, hidden}},
-      {"visible, active layer", kTraverseVisible, {group}},
-      {"all, descending", kTraverseAll | kTraverseDescend, {group, member, hidden}},
+      {"all, active layer", kTraverseAll, {group, hidden, selectedGroup}},
+      {"selected, active layer", kTraverseSelected, {selectedGroup}},
+      {"all, descending", kTraverseAll | kTraverseDescend, {group, member, hidden, selectedGroup, inSelected}},
       {"selected, all layers, descending", kTraverseSelected | kTraverseDescend | kTraverseAllLayers,
-       {member, other}},
+       {member, selectedGroup, other}},
+      {"selected and inside, all layers, descending",
+       kTraverseSelectedAndInside | kTraverseDescend | kTraverseAllLayers, {member, selectedGroup, inSelected, other}},
       {"with symbol definitions", kTraverseAll | kTraverseDescend | kTraverseAllLayers | kTraverseSymbolDefs,
-       {group, member, hidden, other, def, inDef}},
+       {group, member, hidden, selectedGroup, inSelected, other, def, inDef}},
   };
   for (const Case& c : cases) {
     std::vector<MCObjectHandle> seen, expected;
