@@ -1,6 +1,8 @@
 // The file chooser and the progress dialog. There is no screen: the chooser
 // answers from the host's queue of file choices, and the progress dialog
 // records what it showed (and draws a bar on standard error when asked).
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "host/Filing.h"
@@ -79,12 +81,16 @@ class ProgressDialog : public VCOMImpl<IProgressDialog> {
     Host::ProgressLog& log = Log();
     log.advanced += steps;
     ++log.advances;
-    if (fHost.echoProgress) Draw();
+    // A terminal gets a moving bar; a log only the final state.
+    if (fHost.echoProgress && isatty(2)) Draw();
     return fHost.cancelAfterAdvances >= 0 && log.advances >= fHost.cancelAfterAdvances;
   }
   void Yield() override {}
   VCOMError Close() override {
-    if (fHost.echoProgress && Log().open && Log().advances > 0) std::fprintf(stderr, "\n");
+    if (fHost.echoProgress && Log().open && Log().advances > 0) {
+      if (!isatty(2)) Draw();
+      std::fprintf(stderr, "\n");
+    }
     Log().open = false;
     return kVCOMError_NoError;
   }
