@@ -45,9 +45,7 @@ void QueryHost(const VWIID& iid, HostRef<T>& out) {
 // Copies UTF-8 text into a buffer of kInfoRoom bytes, cut before a character
 // that would not fit whole.
 void CopyUtf8Cut(const std::string& text, char* out) {
-  size_t n = text.size() < kInfoRoom - 1 ? text.size() : kInfoRoom - 1;
-  if (n < text.size())
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  const size_t n = UTF8PrefixLength(text, kInfoRoom - 1);
   std::memcpy(out, text.data(), n);
   out[n] = 0;
 }

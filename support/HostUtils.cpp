@@ -192,8 +192,7 @@ void GetActiveDocumentName(unsigned char* name, bool keepExtension) {
   // The extension goes before the cut, so that a cut never leaves part of it.
   if (!keepExtension && units.size() >= 4 && units[units.size() - 4] == u'.') units.resize(units.size() - 4);
   std::string utf8 = sdk::EncodeUTF8(units);
-  size_t n = std::min<size_t>(utf8.size(), 63);
-  while (n > 0 && n < utf8.size() && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80) --n;
+  const size_t n = UTF8PrefixLength(utf8, 63);
   name[0] = static_cast<unsigned char>(n);
   std::memcpy(name + 1, utf8.data(), n);
 }

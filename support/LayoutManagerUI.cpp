@@ -8,6 +8,7 @@
 #include "sdk/PluginGlobals.h"
 #include "support/CocoaServices.h"
 #include "support/ExpressionEval.h"
+#include "support/StringForms.h"
 #include "support/SystemServices.h"
 
 using VWFC::VWUI::VWDialog;
@@ -21,9 +22,7 @@ constexpr size_t kPascalRoom = 255;
 // Copies UTF-8 text into a Pascal buffer of kPascalRoom bytes without
 // splitting a character.
 void CopyToPascal(const std::string& utf8, unsigned char* pstr) {
-  size_t n = utf8.size() < kPascalRoom - 1 ? utf8.size() : kPascalRoom - 1;
-  if (n < utf8.size())
-    while (n > 0 && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80) --n;
+  const size_t n = UTF8PrefixLength(utf8, kPascalRoom - 1);
   pstr[0] = static_cast<unsigned char>(n);
   std::memcpy(pstr + 1, utf8.data(), n);
 }

@@ -9,6 +9,7 @@
 #include "sdk/CallBack.h"
 #include "sdk/Filing.h"
 #include "sdk/PluginGlobals.h"
+#include "support/StringForms.h"
 
 namespace {
 
@@ -159,10 +160,7 @@ DVKGlobalPref::DVKGlobalPref(int recordSize, const unsigned char* name, short fo
 DVKGlobalPref::DVKGlobalPref(int recordSize, const TXString& name, short folderKind)
     : fRecordSize(recordSize), fName{}, fFolderKind(folderKind) {
   const std::string utf8 = name.ToUTF8();
-  size_t n = std::min(utf8.size(), size_t(kPrefNameRoom - 1));
-  // Back to the start of a character when the cut falls inside one.
-  if (n < utf8.size())
-    while (n > 0 && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80) --n;
+  const size_t n = UTF8PrefixLength(utf8, size_t(kPrefNameRoom - 1));
   fName[0] = static_cast<unsigned char>(n);
   std::memcpy(fName + 1, utf8.data(), n);
 }

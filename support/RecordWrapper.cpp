@@ -5,6 +5,7 @@
 
 #include "platform/TextEncoding.h"
 #include "sdk/PluginGlobals.h"
+#include "support/StringForms.h"
 
 namespace {
 
@@ -306,18 +307,7 @@ void DVKRecordHandler::GetValue_UTF8(const unsigned char* name, char* value, int
   if (!value || size <= 0) return;
   TRecordItem item;
   std::string text = TakeText(Fetch(name, true, item), item).ToUTF8();
-  size_t room = size_t(size) - 1;
-  if (text.size() > room) {
-    text.resize(room);
-    // Never leave half a character at the end.
-    size_t start = text.size();
-    while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80) --start;
-    if (start > 0) {
-      unsigned char lead = static_cast<unsigned char>(text[start - 1]);
-      size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-      if (text.size() - (start - 1) < need) text.resize(start - 1);
-    }
-  }
+  text.resize(UTF8PrefixLength(text, size_t(size) - 1));
   std::memcpy(value, text.data(), text.size());
   value[text.size()] = 0;
 }

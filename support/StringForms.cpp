@@ -471,3 +471,11 @@ bool ConvertCWinString2MacString(char* C) {
   StoreC(bytes, true, C);
   return true;
 }
+
+size_t UTF8PrefixLength(const std::string& utf8, size_t maxBytes) {
+  if (utf8.size() <= maxBytes) return utf8.size();
+  size_t n = maxBytes;
+  // Back to the start of the character the cut falls in.
+  while (n > 0 && (static_cast<unsigned char>(utf8[n]) & 0xC0) == 0x80) --n;
+  return n;
+}

@@ -16,6 +16,8 @@
 // routines on the same buffer stay inside it.
 #pragma once
 
+#include <string>
+
 #include "sdk/TXString.h"
 #include "sdk/Types.h"
 
@@ -171,3 +173,7 @@ void MacStr2WinStr(unsigned char* P);
 bool ConvertWinString2MacString(unsigned char* P);
 // The same for a C string, in its own room; false leaves C unchanged.
 bool ConvertCWinString2MacString(char* C);
+
+// The length of the longest start of `utf8` that has at most maxBytes bytes
+// and ends between characters, so a cut never leaves half a character.
+size_t UTF8PrefixLength(const std::string& utf8, size_t maxBytes);

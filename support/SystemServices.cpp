@@ -19,6 +19,7 @@
 #include "platform/URLLoading.h"
 #include "platform/UserFolders.h"
 #include "platform/Workspace.h"
+#include "support/StringForms.h"
 
 namespace {
 
@@ -39,13 +40,6 @@ bool IsAscii(const char* text) {
   return true;
 }
 
-// The first room - 1 bytes at most, not splitting a UTF-8 sequence.
-size_t CutLength(const std::string& text, size_t room) {
-  if (text.size() < room) return text.size();
-  size_t n = room - 1;
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  return n;
-}
 
 // Digits at text[i] (leading blanks skipped, an optional sign), clamped to
 // the int range; false when there are none.
@@ -116,7 +110,7 @@ bool LaunchApplication(const char* name) { return name && platform::WorkspaceLau
 char* GetCocoaSystemVersion(char* out) {
   if (!out) return out;
   std::string version = platform::SystemProductVersion();
-  size_t n = CutLength(version, kSystemVersionTextSize);
+  size_t n = UTF8PrefixLength(version, kSystemVersionTextSize - 1);
   std::memcpy(out, version.data(), n);
   out[n] = '\0';
   return out;

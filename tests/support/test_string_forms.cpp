@@ -672,3 +672,26 @@ TEST(Utf8Test, LongerSceneNamesAreCutToTheBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Utf8Prefix, ACutNeverSplitsACharacter) {
+  struct Row {
+    const char* name;
+    std::string text;
+    size_t max;
+    size_t expected;
+  };
+  const Row rows[] = {
+      {"fits whole", "abc", 3, 3},
+      {"plain cut", "abcdef", 4, 4},
+      {"cut inside a two-byte letter", "ab\xC3\xA9", 3, 2},
+      {"cut after it", "ab\xC3\xA9z", 4, 4},
+      {"cut inside a four-byte character", "\xF0\x9F\x98\x80", 3, 0},
+      {"nothing allowed", "abc", 0, 0},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(UTF8PrefixLength(r.text, r.max), r.expected) << r.name;
+}
+
+}  // namespace
