@@ -15,6 +15,7 @@
 #include "platform/Panels.h"
 #include "platform/SystemLog.h"
 #include "platform/TextEncoding.h"
+#include "support/StringForms.h"
 
 namespace fs = std::filesystem;
 
@@ -42,12 +43,6 @@ void Utf8ToRoman(const std::string& utf8, char* out, size_t room) {
   size_t n = std::min(roman.size(), room - 1);
   std::memcpy(out, roman.data(), n);
   out[n] = '\0';
-}
-
-void ToPascal(const char* C, unsigned char* P) {
-  size_t n = std::min<size_t>(std::strlen(C), 255);
-  std::memmove(P + 1, C, n);
-  P[0] = static_cast<unsigned char>(n);
 }
 
 platform::DateStyle StyleOf(short style) {
@@ -178,13 +173,13 @@ void TimeToCStringN(long time, char* out, bool withSeconds) {
 void DateToStringN(long time, short style, unsigned char* P) {
   char text[kDateTextSize];
   DateToCStringN(time, style, text);
-  ToPascal(text, P);
+  C2PStrCopy(text, P);
 }
 
 void TimeToStringN(long time, unsigned char* P, bool withSeconds) {
   char text[kDateTextSize];
   TimeToCStringN(time, text, withSeconds);
-  ToPascal(text, P);
+  C2PStrCopy(text, P);
 }
 
 void OldDateTimeToBSDTime(unsigned int macTime, long* out) {
@@ -265,7 +260,7 @@ void GetCocoaCString(char* out, short a, short b, short) {
 void GetCocoaString(unsigned char* out, short a, short b) {
   char text[264];
   GetCocoaCString(text, a, b, 0);
-  ToPascal(text, out);
+  C2PStrCopy(text, out);
 }
 
 // ---- Application --------------------------------------------------------------
