@@ -12,13 +12,17 @@ namespace SolvaneLib {
 
 namespace {
 
-// Global points at the caller's record until the scope ends, however it ends.
+// Global points at the caller's record until the scope ends, however it ends;
+// then the record of an enclosing call, if any, is back.
 class SettingsScope {
  public:
-  explicit SettingsScope(TExportSettings& settings) { Global = &settings; }
-  ~SettingsScope() { Global = nullptr; }
+  explicit SettingsScope(TExportSettings& settings) : fPrevious(Global) { Global = &settings; }
+  ~SettingsScope() { Global = fPrevious; }
   SettingsScope(const SettingsScope&) = delete;
   SettingsScope& operator=(const SettingsScope&) = delete;
+
+ private:
+  TExportSettings* fPrevious;
 };
 
 Sint32 RunExport(VWPluginLibraryArgTable& args) {

@@ -6,6 +6,7 @@
 #include "export/SceneLog.h"
 #include "sdk/PluginGlobals.h"
 #include "support/HostUtils.h"
+#include "support/ResourceStrings.h"
 
 TExportSettings* Global = nullptr;
 TExportRun* gExp = nullptr;
@@ -89,6 +90,8 @@ Sint32 _DoExportSLV() {
   // Destroyed last, after the manager that reports to it.
   CSimpleFeedback feedback;
   TExportRun run{};
+  // A run reached from inside another gives the outer one its record back.
+  TExportRun* const outer = gExp;
   gExp = &run;
 
   Sint32 r = -1;
@@ -99,15 +102,25 @@ Sint32 _DoExportSLV() {
   } catch (...) {
     r = -1;
   }
-  try {
-    if (run.manager) Global->table->WriteTabShaders();
-  } catch (...) {
+  if (run.manager) {
+    tabShader* table = Global->table;
+    short written = 3;
+    try {
+      written = table->WriteTabShaders();
+    } catch (...) {
+      written = 3;
+    }
+    if (table->MaterialsLeftOut()) DoError(kTableFullError);
+    if (written != 0) {
+      DoError(kTableNotStoredError);
+      if (r == 0) r = 3;
+    }
   }
 
   if (gSDK) gSDK->ExportEnded();
   delete run.points;
   run.points = nullptr;
-  gExp = nullptr;
+  gExp = outer;
   run.manager.reset();
   return r;
 }

@@ -12,8 +12,14 @@
 //   updated/new file could not be written; 30 nothing to export; 31/32 a name
 //   too long for the scene (32 in texture mode); 34 no scene manager; 36 two
 //   materials with one name; 39/40 the scene to update cannot be read / has
-//   an unsupported format.
+//   an unsupported format. A set-up that fails before the walk starts (3)
+//   writes no file. A colour table that cannot be written back gives 3.
 Sint32 _DoExportSLV();
+
+// Alerts of the run (entries of the error table): materials that the full
+// material table could not hold; the table not written back.
+constexpr int kTableFullError = 45;
+constexpr int kTableNotStoredError = 46;
 short InitAndCheckFile();
 SlvKit::TSlvComPtr<SlvKit::ISlvMgr>& CreateSceneManager(SlvKit::TSlvComPtr<SlvKit::ISlvMgr>& holder,
                                                         SlvKit::ISlvFeedback* feedback);

@@ -1,8 +1,11 @@
 #include <cstring>
 #include <exception>
+#include <set>
 #include <string>
 
 #include "export/ExportSteps.h"
+#include "export/Walk.h"
+#include "materials/TSClassOrTxture.h"
 #include "sdk/Filing.h"
 #include "sdk/ISDK.h"
 #include "sdk/PluginGlobals.h"
@@ -114,6 +117,91 @@ Sint32 UpdateScene(SlvKit::ISlvMgr& manager) {
   return r;
 }
 
+// Notes, in a class or texture table, the keys of what the walk will visit,
+// so that the table's name test sees the names the scene will get before any
+// file is chosen (the table itself fills only during the walk). It enters
+// what the walk enters; of what the walk converts it takes what the 3D form
+// is made of: the object with its parts and, for a symbol or a plug-in
+// object, the members. Each container is entered once, so it ends on any
+// document and stays linear.
+class KeysOfTheWalk {
+ public:
+  explicit KeysOfTheWalk(TSClassOrTxture& table) : fTable(table) {}
+  void Run() { GS_ForEachObject(gCBP, ExportCriteria(), &Visit, this); }
+
+ private:
+  static Sint32 Visit(MCObjectHandle h, CallBackPtr, void* data) {
+    static_cast<KeysOfTheWalk*>(data)->Walked(h);
+    return 0;
+  }
+  static Sint16 Type(MCObjectHandle h) { return h ? gSDK->GetObjectTypeN(h) : 0; }
+
+  bool Enter(MCObjectHandle container) { return container && fEntered.insert(container).second; }
+
+  void NoteFirst(MCObjectHandle h) {
+    ShaderList keys;
+    if (fTable.GetShader(h, keys) >= 0 && keys.count > 0) fTable.NoteKeyToExport(keys.keys[0]);
+  }
+  void NoteAll(MCObjectHandle h) {
+    ShaderList keys;
+    if (fTable.GetShader(h, keys) < 0) return;
+    for (int i = 0; i < keys.count && i < kMaxObjectKeys; ++i) fTable.NoteKeyToExport(keys.keys[i]);
+  }
+
+  // No deeper than the walk goes.
+  template <class F>
+  void Members(MCObjectHandle container, F each) {
+    if (fDepth >= kMaxWalkDepth || !Enter(container)) return;
+    ++fDepth;
+    for (MCObjectHandle m = GS_FirstMemberObj(gCBP, container); m; m = GS_NextObject(gCBP, m)) each(m);
+    --fDepth;
+  }
+
+  // As the walk meets the object.
+  void Walked(MCObjectHandle h) {
+    if (!GS_IsVisible(gCBP, h)) return;
+    auto walked = [this](MCObjectHandle m) { Walked(m); };
+    switch (Type(h)) {
+      case 11: case 16: Members(h, walked); break;
+      case 83:
+        NoteFirst(h);  // the roof element's own material is made for the roof
+        Members(h, walked);
+        break;
+      case 29: Members(GS_GetDefinition(gCBP, h), walked); break;
+      case 25: NoteFirst(h); break;
+      case 86:
+        if (IsViewport(h)) {
+          Members(h, walked);
+        } else if (Global->block.PIOAsWhole) {
+          NoteFirst(h);  // every part takes the object's own
+        } else {
+          Converted(h);
+        }
+        break;
+      case 15: case 24: case 34: case 38: case 40: case 68: case 71: case 84: case 95: case 113:
+        Converted(h);
+        break;
+      default: break;
+    }
+  }
+
+  // What the object's 3D form is made of.
+  void Converted(MCObjectHandle h) {
+    auto converted = [this](MCObjectHandle m) { Converted(m); };
+    const Sint16 type = Type(h);
+    if (type == 15) {
+      Members(GS_GetDefinition(gCBP, h), converted);
+      return;
+    }
+    NoteAll(h);
+    Members(h, converted);
+  }
+
+  TSClassOrTxture& fTable;
+  std::set<MCObjectHandle> fEntered;
+  int fDepth = 0;
+};
+
 }  // namespace
 
 void MakeInfoStrings(char* creator, char* version) {
@@ -134,6 +222,7 @@ void MakeInfoStrings(char* creator, char* version) {
 
 Sint32 _DoExportSLV1() {
   tabShader* table = Global->table;
+  if (auto* keyed = dynamic_cast<TSClassOrTxture*>(table)) KeysOfTheWalk(*keyed).Run();
   if (!table->IsOkForExport()) return table->GetShaderInfo() == kModeTexture ? 32 : 31;
 
   char creator[kInfoRoom];
@@ -175,6 +264,9 @@ Sint32 _DoExportSLV1() {
     if (r != 0) return r;
     r = UpdateScene(manager);
   }
+  // The set-up or the walk's start failed: the chosen file keeps its bytes
+  // rather than taking a scene without the drawing's geometry.
+  if (r != 0) return r;
 
   manager.setInfo(creator, version, SlvKit::eSlvUtf8);
   try {

@@ -297,6 +297,30 @@ short ReadDataTabColors(DataTabShader* block, ColorRecordDO* records) {
   return 0;
 }
 
+bool ReadWholeTabColors(DataTabShader* block, std::vector<ColorRecordDO>& records) {
+  records.clear();
+  const Sint16 announced = block->NumMatiere;
+  if (announced == 0) return true;
+  if (announced > 0) {
+    records.resize(size_t(announced));
+    if (ReadDataTabColors(block, records.data()) == 0) return true;
+    records.clear();
+  }
+  MCObjectHandle header = GS_GetDrawingHeader(gCBP);
+  MCObjectHandle object = header ? GS_FindDataObject(gCBP, header, kTabColorsTag) : nullptr;
+  if (!object || !*object) return false;
+  const Sint32 size = GS_GetHandleSize(gCBP, object);
+  if (size <= kDataObjHostPart) return false;
+  size_t whole = size_t(size - kDataObjHostPart) / size_t(kColorRecordDOSize);
+  if (announced > 0) whole = std::min(whole, size_t(announced));
+  whole = std::min(whole, size_t(0x7FFF));  // NumMatiere must be able to announce them
+  records.resize(whole);
+  if (whole > 0) std::memcpy(records.data(), *object + kDataObjHostPart, whole * size_t(kColorRecordDOSize));
+  for (ColorRecordDO& r : records)
+    if (r.name[0] > kColorRecordNameUnits) r.name[0] = kColorRecordNameUnits;
+  return false;
+}
+
 short WriteDataTabColors(ColorRecordDO* records, short count) {
   if (count <= 0) return 0;
   MCObjectHandle header = GS_GetDrawingHeader(gCBP);

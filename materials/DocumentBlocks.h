@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 #include "sdk/Types.h"
 #include "support/DataObj.h"
@@ -187,6 +188,12 @@ short WriteDataTS(DataTabShader* block);
 // fewer than TabColorSize bytes after the host's part. On -1 the buffer is
 // untouched. Each copied name with a count above 63 is cut to 63 units.
 short ReadDataTabColors(DataTabShader* block, ColorRecordDO* records);
+
+// The colour records as LoadTabShaders takes them: all NumMatiere of them
+// when ReadDataTabColors reads the set (true), else the records that the
+// 'SHAC' object holds whole, at most NumMatiere when that is not negative
+// (false: the set is damaged). Names are cut to 63 units.
+bool ReadWholeTabColors(DataTabShader* block, std::vector<ColorRecordDO>& records);
 
 // Replaces the 'SHAC' object by count records. A count of 0 or less changes
 // nothing and gives 0. 3 when the host cannot create the object (the old one

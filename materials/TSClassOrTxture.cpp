@@ -49,7 +49,10 @@ TSClassOrTxture::TSClassOrTxture(bool japanese, Sint32 minValidKey)
     : tabShader(japanese), fMinValidKey(minValidKey) {}
 
 short TSClassOrTxture::LoadTabShaders(Uint8 reset) {
-  if (reset) InitTS();
+  if (reset) {
+    InitTS();
+    fKeysToExport.clear();
+  }
   return 0;
 }
 
@@ -67,6 +70,7 @@ short TSClassOrTxture::InitTS() {
   fLastContainerKey = -1;
   fPIOKey = -1;
   fNextNegativeKey = -1;
+  fLeftOut = false;
   return 0;
 }
 
@@ -108,8 +112,11 @@ short TSClassOrTxture::AddMaterial(int key) {
   ClassOrTxtureRecord r;
   Uint32 pos = 0;
   if (FindKey(key, r, pos)) return 0;
-  r = ClassOrTxtureRecord{key, NbMatiere(), 0, 0};
-  return fStore->Load(Bytes(r)) == 0 ? 0 : 3;
+  // Visible like every other record: a new material never hides its objects.
+  r = ClassOrTxtureRecord{key, NbMatiere(), 1, 0};
+  if (fStore->Load(Bytes(r)) == 0) return 0;
+  fLeftOut = true;
+  return 3;
 }
 
 void TSClassOrTxture::AddSceneMaterial(int key) {
@@ -176,12 +183,22 @@ short TSClassOrTxture::GetMaxIndexTabShader() {
   return highest;
 }
 
+namespace {
+bool NameTooLong(Sint32 key) {
+  TXString name;
+  GS_InternalIndexToNameN(gCBP, key, name);
+  return name.GetLength() >= 64;
+}
+}  // namespace
+
 bool TSClassOrTxture::IsOkForExport() {
-  return !AnyRecord(fStore, [](const ClassOrTxtureRecord& r, unsigned) {
-    TXString name;
-    GS_InternalIndexToNameN(gCBP, r.key, name);
-    return name.GetLength() >= 64;
-  });
+  for (Sint32 key : fKeysToExport)
+    if (NameTooLong(key)) return false;
+  return !AnyRecord(fStore, [](const ClassOrTxtureRecord& r, unsigned) { return NameTooLong(r.key); });
+}
+
+void TSClassOrTxture::NoteKeyToExport(Sint32 key) {
+  if (!IsRefused(key)) fKeysToExport.insert(key);
 }
 
 void TSClassOrTxture::ShaderIndexHasBeenExported(Uint32 index) {

@@ -5,6 +5,8 @@
 // class or texture; no object asks for them).
 #pragma once
 
+#include <set>
+
 #include "materials/TabShader.h"
 #include "support/RecordStore.h"
 
@@ -12,7 +14,7 @@
 struct ClassOrTxtureRecord {
   Sint32 key;     // class ID or texture internal index; negative: a scene name only
   Sint16 mIndex;  // -1 while unnumbered
-  Uint8 visible;  // 1 for records made from the scene's materials
+  Uint8 visible;  // 1: the material's objects are visible
   Uint8 exported;
 };
 static_assert(sizeof(ClassOrTxtureRecord) == 8);
@@ -34,7 +36,8 @@ class TSClassOrTxture : public tabShader {
   // Keys below minValidKey get no material.
   TSClassOrTxture(bool japanese, Sint32 minValidKey);
 
-  // reset 1: InitTS (its status is not passed on). 0.
+  // reset 1: InitTS (its status is not passed on), the noted keys
+  // forgotten. 0.
   short LoadTabShaders(Uint8 reset) override;
   // Nothing: the mode is the class's.
   void SetShaderInfo(short mode) override;
@@ -57,8 +60,13 @@ class TSClassOrTxture : public tabShader {
   // With the block's plug-in flag, the object's first key holds for every
   // object asked until PopPIO.
   void PushPIO(MCObjectHandle h) override;
-  // False when a record's name has 64 units or more.
+  // False when the name of a record, or of a key noted with
+  // NoteKeyToExport, has 64 units or more.
   bool IsOkForExport() override;
+  // A key that the export will ask for (refused keys are left out), noted
+  // before the walk has made its record so that IsOkForExport sees its name.
+  // Forgotten by LoadTabShaders(1).
+  void NoteKeyToExport(Sint32 key);
   void ShaderIndexHasBeenExported(Uint32 index) override;
   // True for index -1.
   bool IsThisIndexBeenExported(Uint32 index) override;
@@ -81,6 +89,7 @@ class TSClassOrTxture : public tabShader {
   Sint32 fPIOKey = -1;  // used only when above 0
   Sint32 fMinValidKey;
   Sint32 fNextNegativeKey = -1;
+  std::set<Sint32> fKeysToExport;
 };
 
 class TSClass : public TSClassOrTxture {

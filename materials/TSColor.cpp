@@ -1,5 +1,6 @@
 #include "materials/TSColor.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -138,66 +139,66 @@ short TSColor::LoadTabShaders(Uint8 reset) {
     ClearTabMatiere();
     InitTS();
   }
+  fAside.clear();
+  fDamaged = false;
+  fChanged = false;
+  fLeftOut = false;
+  fSceneCount = 0;
+  fPastIndex = 0;
   if (!HasBlock("TSColor::LoadTabShaders")) return 0;
   ReadDataTabShader(fBlock);
 
-  // Records count only when the whole stored set was read: a damaged block or
-  // 'SHAC' object gives none rather than records made of unread memory.
-  const short stored = fBlock->NumMatiere;
-  ColorRecordDO* buffer = nullptr;
-  bool haveRecords = false;
-  if (stored > 0) {
-    const Sint32 bytes = Sint32(stored) * kColorRecordDOSize;
-    buffer = reinterpret_cast<ColorRecordDO*>(GS_NewPtr(gCBP, bytes));
-    if (buffer) {
-      std::memset(buffer, 0, size_t(bytes));
-      haveRecords = ReadDataTabColors(fBlock, buffer) == 0;
-    }
-  }
+  // A damaged set gives the records that it holds whole, never records made
+  // of unread memory.
+  std::vector<ColorRecordDO> stored;
+  fDamaged = !ReadWholeTabColors(fBlock, stored);
 
   if (!reset) {
     delete fStaging;
     fStaging = NewColorStore();
-    if (!fStaging) {
-      if (buffer) GS_DisposePtr(gCBP, reinterpret_cast<char*>(buffer));
-      return 3;
-    }
+    if (!fStaging) return 3;
   }
 
-  if (fStore && haveRecords) {
-    for (short i = 0; i < stored; ++i) {
+  if (fStore) {
+    for (const ColorRecordDO& d : stored) {
       ColorRecordBDD r{};
-      r.red = buffer[i].red;
-      r.green = buffer[i].green;
-      r.blue = buffer[i].blue;
-      PPUcopy(buffer[i].name, r.name, kMaterialNameUnits);
+      r.red = d.red;
+      r.green = d.green;
+      r.blue = d.blue;
+      PPUcopy(d.name, r.name, kMaterialNameUnits);
       r.visible = 1;
       // A colour stored twice keeps its first number and takes the later
       // name, so the numbers stay 0 .. count - 1 as the scene writer needs.
       ColorRecordBDD existing = r;
       Uint32 pos = 0;
       r.mIndex = FindInStore(fStore, existing, pos) ? existing.mIndex : Sint16(fStore->GetNbEleBdd());
-      fStore->Load(Bytes(r));
+      if (fStore->Load(Bytes(r)) != 0) {
+        // The document keeps what the store cannot hold.
+        fAside.push_back(d);
+        fLeftOut = true;
+      }
     }
   }
   fNextMIndex = NbMatiere();
-  if (buffer) GS_DisposePtr(gCBP, reinterpret_cast<char*>(buffer));
   return 0;
 }
 
 ColorRecordDO* TSColor::AllocAndExportTabColorsFromBDD() {
   if (!HasBlock("TSColor::AllocAndExportTabColorsFromBDD")) return nullptr;
   std::vector<ColorRecordBDD> records = AllRecords(fStore);
-  short count = 0;
+  Sint32 count = 0;
   for (const ColorRecordBDD& r : records)
     if (r.name[0] != 0 && !r.libraryOnly) ++count;
-  fBlock->NumMatiere = count;
+  // Those kept aside were read through a 16-bit count, so the sum fits one.
+  count = std::min<Sint32>(count + Sint32(fAside.size()), 0x7FFF);
+  fBlock->NumMatiere = Sint16(count);
   if (count == 0) return nullptr;
   const Sint32 bytes = Sint32(count) * kColorRecordDOSize;
   ColorRecordDO* buffer = reinterpret_cast<ColorRecordDO*>(GS_NewPtr(gCBP, bytes));
   if (!buffer) return nullptr;
   std::memset(buffer, 0, size_t(bytes));
   ColorRecordDO* out = buffer;
+  ColorRecordDO* const end = buffer + count;
   for (const ColorRecordBDD& r : records) {
     if (r.name[0] == 0 || r.libraryOnly) continue;
     out->red = r.red;
@@ -207,6 +208,10 @@ ColorRecordDO* TSColor::AllocAndExportTabColorsFromBDD() {
     out->visible = r.visible;
     ++out;
   }
+  for (const ColorRecordDO& d : fAside) {
+    if (out == end) break;
+    *out++ = d;
+  }
   return buffer;
 }
 
@@ -214,6 +219,9 @@ short TSColor::WriteTabShaders() {
   if (!HasBlock("TSColor::WriteTabShaders")) return -1;
   // A table that never got its store has nothing to say about the document.
   if (!fStore) return 3;
+  // What a damaged set held whole is all this table knows of it: unless the
+  // table was changed, the document keeps its own records.
+  if (fDamaged && !fChanged) return 0;
   const short before = fBlock->NumMatiere;
   ColorRecordDO* buffer = AllocAndExportTabColorsFromBDD();
   short status = 0;
@@ -288,11 +296,12 @@ void TSColor::AddMaterialFromDB(Uint16* uniName) {
   if (!fStaging || !fStore) return;
   Uint16 name[kMaterialNameUnits + 1];
   PPUcopy(uniName, name, kMaterialNameUnits);
+  // The material's number is its place in the scene's list, whether or not
+  // the staging store can hold its record.
+  const Sint32 place = fSceneCount++;
   ColorRecordBDD r{};
-  if (FindNameInData(name, &r)) {
-    Uint32 pos = 0;
-    ColorRecordBDD found = r;
-    if (FindInStore(fStore, found, pos)) fStore->Delete(fStore->GetIndexFromPos(pos), pos);
+  const bool own = FindNameInData(name, &r);
+  if (own) {
     r.libraryOnly = 0;
   } else {
     PPUcopy(name, r.name, kMaterialNameUnits);
@@ -307,11 +316,17 @@ void TSColor::AddMaterialFromDB(Uint16* uniName) {
       if (!FindInStore(fStore, probe, pos) && !FindInStore(fStaging, probe, pos)) break;
     }
   }
-  r.mIndex = Sint16(fStaging->GetNbEleBdd());
+  if (place > 0x7FFF) return;  // no material index can name that place
+  r.mIndex = Sint16(place);
   r.visible = 1;
   r.exported = 1;
   r.reserved = 0;
-  fStaging->Load(Bytes(r));
+  // A table's own record leaves the main store only once it is staged: a
+  // full staging store keeps it there, to be numbered after the scene's.
+  if (fStaging->Load(Bytes(r)) != 0 || !own) return;
+  Uint32 pos = 0;
+  ColorRecordBDD found = r;
+  if (FindInStore(fStore, found, pos)) fStore->Delete(fStore->GetIndexFromPos(pos), pos);
 }
 
 void TSColor::Destock() {
@@ -321,10 +336,11 @@ void TSColor::Destock() {
     std::vector<ColorRecordBDD> others = AllRecords(fStore);
     // Rebuilt from scratch: the records that AddMaterialFromDB took out of
     // the main store still hold slots there, and slots are reused only after
-    // a clear. The scene's materials go in first, so that a full store drops
-    // the table's own before them.
+    // a clear. The table's own records go in first (they held room in the
+    // store before the update); the scene's alone take what room is left.
     fStore->BddClear();
-    for (ColorRecordBDD& r : staged) fStore->Load(Bytes(r));
+    for (ColorRecordBDD& r : staged)
+      if (!r.libraryOnly) fStore->Load(Bytes(r));
     for (ColorRecordBDD& r : others) {
       ColorRecordBDD probe = r;
       Uint32 pos = 0;
@@ -332,14 +348,23 @@ void TSColor::Destock() {
       r.mIndex = -1;
       fStore->Load(Bytes(r));
     }
-    Sint16 next = Sint16(staged.size());
+    for (ColorRecordBDD& r : staged)
+      if (r.libraryOnly) fStore->Load(Bytes(r));
+    // After every place of the scene's list, so that no own material takes
+    // the number of a scene shader.
+    Sint32 next = fSceneCount;
     for (int pos = 0; pos < fStore->GetNbEleBdd(); ++pos) {
       ColorRecordBDD r{};
       fStore->ReadFromPos(Bytes(r), unsigned(pos));
       if (r.mIndex != -1) continue;
-      r.mIndex = next++;
+      if (next > 0x7FFF) {
+        fLeftOut = true;  // no material index left to give
+        continue;
+      }
+      r.mIndex = Sint16(next++);
       fStore->Replace(Bytes(r), fStore->GetIndexFromPos(unsigned(pos)));
     }
+    fPastIndex = std::min<Sint32>(next, 0x7FFF);
   }
   delete fStaging;
   fStaging = nullptr;
@@ -359,6 +384,7 @@ void TSColor::SetVisibility(int colour, Uint8 visible) {
   if (!FindInStore(fStore, r, pos)) return;
   r.visible = visible;
   fStore->Replace(Bytes(r), fStore->GetIndexFromPos(pos));
+  fChanged = true;
 }
 
 void RecursiveGetShader(MCObjectHandle h, ObjectColorType& colours) {
@@ -411,7 +437,7 @@ void TSColor::SetShader(MCObjectHandle h, int colour) {
   GS_SetColor(gCBP, h, colours);
 }
 
-short TSColor::GetMaxIndexTabShader() { return NbMatiere(); }
+short TSColor::GetMaxIndexTabShader() { return Sint16(std::max<Sint32>(NbMatiere(), fPastIndex)); }
 
 short TSColor::InitTS() {
   delete fStore;
@@ -423,7 +449,9 @@ void TSColor::DeleteMaterial(int colour) {
   ColorRecordBDD r{};
   PutRGB(colour, r);
   Uint32 pos = 0;
-  if (FindInStore(fStore, r, pos)) fStore->Delete(fStore->GetIndexFromPos(pos), pos);
+  if (!FindInStore(fStore, r, pos)) return;
+  fStore->Delete(fStore->GetIndexFromPos(pos), pos);
+  fChanged = true;
 }
 
 short TSColor::GetMaterialColor(short index) { return short(FindMIndex(index)); }
@@ -479,7 +507,15 @@ short TSColor::AddMaterial(int colour, const Uint16* uniName) {
   if (uniName) PPUcopy(uniName, r.name, kMaterialNameUnits);
   if (FindNameInData(r.name, nullptr)) return -1;
   r.mIndex = NbMatiere();
-  return fStore->Load(Bytes(r)) == 0 ? 0 : 3;
+  // Visible, as every loaded record is: a new material never hides its
+  // objects.
+  r.visible = 1;
+  if (fStore->Load(Bytes(r)) != 0) {
+    fLeftOut = true;
+    return 3;
+  }
+  fChanged = true;
+  return 0;
 }
 
 void TSColor::ReplaceMaterial(int oldColour, int newColour, const Uint16* uniName) {
@@ -493,7 +529,7 @@ void TSColor::ReplaceMaterial(int oldColour, int newColour, const Uint16* uniNam
   if (uniName) PPUcopy(uniName, r.name, kMaterialNameUnits);
   unsigned int position = pos;
   // 777 (another record has the new colour) writes nothing.
-  fStore->WriteAndReindex(Bytes(r), locator, &position);
+  if (fStore->WriteAndReindex(Bytes(r), locator, &position) == 0) fChanged = true;
 }
 
 void TSColor::FindUnikColorName(int colour, Uint16* uniName) const {

@@ -4,11 +4,12 @@
 // The named materials live in the document as 'SHAC' records.
 #pragma once
 
+#include <vector>
+
+#include "materials/DocumentBlocks.h"
 #include "materials/TabShader.h"
 #include "sdk/HostTypes.h"
 #include "support/RecordStore.h"
-
-struct ColorRecordDO;
 
 // The record of a BDDColor store, in the machine's order.
 struct ColorRecordBDD {
@@ -55,13 +56,15 @@ class TSColor : public tabShader {
   // reset 1: a fresh main store filled from the document. reset 0: the main
   // store (which must exist, see InitTS) gets the document's records and an
   // empty staging store is made for the scene's materials. 0; 3 when the
-  // staging store cannot be made. Damaged blocks or records give fewer
-  // records (none when the stored records cannot be read whole), never more.
+  // staging store cannot be made. A damaged record set gives the records it
+  // holds whole. Stored records that a full store cannot hold are kept
+  // aside for the write-back (MaterialsLeftOut then answers true).
   short LoadTabShaders(Uint8 reset) override;
-  // The named records that are not library-only go to 'SHAC', then the block
-  // to 'SO4D'. The status of the block's write; 3 when the records could not
-  // be written (the block then announces no records it lacks); -1 without a
-  // block.
+  // The named records that are not library-only, then those kept aside, go
+  // to 'SHAC', then the block to 'SO4D'. The status of the block's write; 3
+  // when the records could not be written (the block then announces no
+  // records it lacks); -1 without a block. A table loaded from a damaged
+  // record set and not changed since leaves the document as it is (0).
   short WriteTabShaders() override;
   // Found with an index: it; found unnumbered: numbered now; not found: -1,
   // or with the add-all-colours flag a new material named after the colour.
@@ -83,7 +86,8 @@ class TSColor : public tabShader {
   // leaf). 0; -1 for a null handle, the list then untouched.
   short GetShader(MCObjectHandle h, ShaderList& keys) const override;
   void SetShader(MCObjectHandle h, int colour) override;
-  // The record count (not the highest index).
+  // The record count, or one more than the highest material index when that
+  // is more (an update whose scene held more shaders than the store).
   short GetMaxIndexTabShader() override;
   // A new empty main store. 0; 3.
   short InitTS() override;
@@ -97,15 +101,16 @@ class TSColor : public tabShader {
   // -1 for a position outside the store.
   short GetShaderFromIndex(Uint32 position) override;
   // Ends an update: the scene's materials keep the numbers of their places in
-  // the scene, the table's other materials follow in colour order. Nothing
-  // without a staging store.
+  // the scene, the table's other materials follow in colour order. The
+  // table's own records always stay; records made for scene materials alone
+  // take the room that is left. Nothing without a staging store.
   void Destock() override;
   // Without a use; keep the slots.
   virtual short UnusedSlot34();
   virtual short UnusedSlot35();
 
-  // 0 added or the colour already has a record; -1 another record has the
-  // name; 3 the store refused the record (or there is none).
+  // 0 added (visible) or the colour already has a record; -1 another record
+  // has the name; 3 the store refused the record (or there is none).
   short AddMaterial(int colour, const Uint16* uniName);
   // The material of oldColour takes newColour and the name, keeping its
   // index and flags. Nothing when oldColour has no record or newColour
@@ -134,6 +139,11 @@ class TSColor : public tabShader {
   void RecursiveSetShader(MCObjectHandle h, short colour);
 
   const BDDRam* StagingStore() const { return fStaging; }
+  // Stored records that the full store could not hold, kept for the
+  // write-back.
+  const std::vector<ColorRecordDO>& RecordsKeptAside() const { return fAside; }
+  // The document's record set was damaged at the last load.
+  bool LoadedDamaged() const { return fDamaged; }
 
  private:
   // The block's mode; 0 without a block.
@@ -142,6 +152,11 @@ class TSColor : public tabShader {
 
   BDDRam* fStaging = nullptr;  // owned; from LoadTabShaders(0) to Destock
   Uint8 fAddAllColors = 0;
+  std::vector<ColorRecordDO> fAside;
+  bool fDamaged = false;
+  bool fChanged = false;   // a record added, removed or edited since the load
+  Sint32 fSceneCount = 0;  // scene materials fed since LoadTabShaders(0)
+  Sint32 fPastIndex = 0;   // past the highest index that Destock gave
 };
 
 // The colours of the last leaf of a CSG tree (colours untouched when the tree

@@ -123,6 +123,9 @@ class tabShader {
   short GetNextMIndex() const { return fNextMIndex; }
   // Empties the store when there is one.
   void ClearTabMatiere();
+  // True once a material could not be held because the store was full since
+  // the last load: the export then leaves out the faces that would use it.
+  bool MaterialsLeftOut() const { return fLeftOut; }
 
   // Strips one double quote at each end of the name in place; returns the new
   // count. uniName holds 64 elements; a count above 63 is first cut to 63.
@@ -144,6 +147,7 @@ class tabShader {
   bool fJapanese = false;           // kept; not read
   short fNextMIndex = 0;            // number for the next record found without one
   BDDRam* fStore = nullptr;         // owned; null until InitTS
+  bool fLeftOut = false;            // see MaterialsLeftOut
 };
 
 // A new, empty table for the block's mode (5 class, 6 texture, any other

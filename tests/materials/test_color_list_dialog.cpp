@@ -105,18 +105,17 @@ TEST_F(ColorListDialog, ColourModeListsEveryUsedColourOnceFromInsideContainers) 
 TEST_F(ColorListDialog, OkWritesTheColourTableAndCancelDoesNot) {
   for (bool ok : {true, false}) {
     SCOPED_TRACE(ok ? "OK" : "Cancel");
-    // A damaged stored set (the block announces more records than there
-    // are) loads as no records; only a write puts the block right.
+    // A stored block whose reserved bytes only a write clears.
     StoreColorTable(th.doc(), kModeFillFore, {{kRedRGB, u"Brick"}});
-    auto block = MakeBlock(kModeFillFore);
-    block->NumMatiere = 5;
-    WriteDataTS(block.get());
+    host::HostObject* so4d = th.doc().FindDataObject(th.doc().header(), kTSPrefsTag);
+    so4d->bytes[84 + 12 + offsetof(DataTabShader, Reserved1)] = 7;
     delete settings.table;
     Table(kModeFillFore);
     EXPECT_EQ(Run({ok ? DialogAction::OK() : DialogAction::Cancel()}), 0);
     auto stored = MakeBlock(0);
     ReadDataTabShader(stored.get());
-    EXPECT_EQ(stored->NumMatiere, ok ? 0 : 5);
+    EXPECT_EQ(stored->Reserved1[0], ok ? 0 : 7);
+    EXPECT_EQ(stored->NumMatiere, 1);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,13 @@ ColorRecordBDD At(const BDDRam* store, unsigned pos) {
   ColorRecordBDD r{};
   store->ReadFromPos(reinterpret_cast<char*>(&r), pos);
   return r;
+}
+
+// The drawing header's data objects, tag -> bytes.
+std::map<OSType, std::vector<char>> HeaderBytes(host::Document& doc) {
+  std::map<OSType, std::vector<char>> out;
+  for (host::HostObject* o : doc.header()->auxList) out[o->tag] = o->bytes;
+  return out;
 }
 
 class ColorTableTest : public ::testing::Test {
@@ -122,45 +130,70 @@ TEST_F(ColorTableTest, LoadWithResetReplacesWhatTheTableHeld) {
   EXPECT_EQ(table->GetMIndex(kRed), -1);
 }
 
-TEST_F(ColorTableTest, DamagedDocumentsGiveAWorkingTableWithoutInventedRecords) {
+// A damaged stored set gives the records it holds whole, never records made
+// of unread bytes; unless the table is changed, writing it back leaves the
+// document's records and block as they were.
+TEST_F(ColorTableTest, DamagedDocumentsKeepTheirWholeRecords) {
   struct Case {
     const char* name;
     void (*damage)(host::Document&);
+    short records;  // whole records loaded; red is the first
   };
   const Case cases[] = {
       {"no 'SHAC' object",
-       [](host::Document& d) { d.DeleteAux(d.FindDataObject(d.header(), kTabColorsTag), d.header()); }},
+       [](host::Document& d) { d.DeleteAux(d.FindDataObject(d.header(), kTabColorsTag), d.header()); }, 0},
       {"'SHAC' shorter than announced",
-       [](host::Document& d) { d.FindDataObject(d.header(), kTabColorsTag)->bytes.resize(84 + 138 * 2 + 5); }},
+       [](host::Document& d) { d.FindDataObject(d.header(), kTabColorsTag)->bytes.resize(84 + 138 * 2 + 5); }, 2},
+      {"'SHAC' shorter than one record",
+       [](host::Document& d) { d.FindDataObject(d.header(), kTabColorsTag)->bytes.resize(84 + 100); }, 0},
       {"wrong TabColorSize",
        [](host::Document& d) {
          host::HostObject* so4d = d.FindDataObject(d.header(), kTSPrefsTag);
          Uint32 size = 200;
          std::memcpy(so4d->bytes.data() + 84 + 12 + offsetof(DataTabShader, TabColorSize), &size, 4);
-       }},
+       },
+       3},
       {"negative NumMatiere",
        [](host::Document& d) {
          host::HostObject* so4d = d.FindDataObject(d.header(), kTSPrefsTag);
          Sint16 n = -3;
          std::memcpy(so4d->bytes.data() + 84 + 12 + offsetof(DataTabShader, NumMatiere), &n, 2);
-       }},
-      {"truncated 'SO4D'",
-       [](host::Document& d) { d.FindDataObject(d.header(), kTSPrefsTag)->bytes.resize(84 + 12 + 100); }},
+       },
+       3},
   };
   for (const Case& c : cases) {
     TestHost fresh;
     StoreColorTable(fresh.doc(), 1, {{kRedRGB, u"R"}, {kBlueRGB, u"B"}, {kGreenRGB, u"G"}});
     c.damage(fresh.doc());
+    const auto before = HeaderBytes(fresh.doc());
     auto b = MakeBlock(1);
     TSColor t(false);
     t.SetDataTS(b.get());
     EXPECT_EQ(t.LoadTabShaders(1), 0) << c.name;
-    EXPECT_EQ(t.NbMatiere(), 0) << c.name;
+    EXPECT_TRUE(t.LoadedDamaged()) << c.name;
+    EXPECT_EQ(t.NbMatiere(), c.records) << c.name;
     host::HostObject* o = fresh.doc().NewObject(host::kPoly3DType, "", nullptr);
     o->colors.fillFore = kRed;
-    EXPECT_EQ(t.GetIndexMatiere(H(o)), -1) << c.name;
+    EXPECT_EQ(t.GetIndexMatiere(H(o)), c.records > 0 ? 0 : -1) << c.name;
     EXPECT_EQ(t.CheckTabShader(), 0) << c.name;
+    EXPECT_EQ(t.WriteTabShaders(), 0) << c.name;
+    EXPECT_EQ(HeaderBytes(fresh.doc()), before) << c.name << ": an unchanged table replaced the stored one";
+
+    // A change is the user's: the whole records and the change are written.
+    EXPECT_EQ(t.AddMaterial(kWhite, Uni(u"W").data()), 0) << c.name;
+    EXPECT_EQ(t.WriteTabShaders(), 0) << c.name;
+    EXPECT_EQ(StoredRecords(fresh.doc()).size(), size_t(c.records + 1)) << c.name;
   }
+
+  // A short 'SO4D' gets the defaults for its missing part: no records.
+  TestHost fresh;
+  StoreColorTable(fresh.doc(), 1, {{kRedRGB, u"R"}});
+  fresh.doc().FindDataObject(fresh.doc().header(), kTSPrefsTag)->bytes.resize(84 + 12 + 100);
+  auto b = MakeBlock(1);
+  TSColor t(false);
+  t.SetDataTS(b.get());
+  EXPECT_EQ(t.LoadTabShaders(1), 0);
+  EXPECT_EQ(t.NbMatiere(), 0);
 }
 
 TEST_F(ColorTableTest, AStoredNameCountAbove63IsCut) {
@@ -226,7 +259,7 @@ TEST_F(ColorTableTest, AddAllColoursCreatesNamedMaterialsInOrderOfUse) {
   EXPECT_EQ(NameOf(kWhite), u"Color 0");
   EXPECT_EQ(NameOf(kBlack), u"Color 1");
   ColorRecordBDD made = Record(kBlack);
-  EXPECT_EQ(made.visible, 0);
+  EXPECT_EQ(made.visible, 1) << "a new material hides its objects";
   EXPECT_EQ(made.exported, 0);
   EXPECT_EQ(made.libraryOnly, 0);
 }
