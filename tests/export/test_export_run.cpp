@@ -2,6 +2,7 @@
 // host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -12,6 +13,7 @@
 #include "export/FunctionLibrary.h"
 #include "materials/DocumentBlocks.h"
 #include "tests/fixtures/TestHost.h"
+#include "support/ResourceStrings.h"
 #include "tests/materials/table_test_support.h"
 
 namespace {
@@ -238,6 +240,182 @@ TEST_F(ExportRun, TwoExportsInARowStartFresh) {
   }
   EXPECT_EQ(scenes[0], (SceneCounts{3, 1, 1, 1}));
   EXPECT_EQ(scenes[1], scenes[0]);
+}
+
+// ---- The material table at its limits and its write-back ---------------------
+
+// n records of distinct colours (red 1..n, green 7, blue 9), named M1..Mn.
+std::vector<table_tests::StoredColor> ManyColours(int n) {
+  std::vector<table_tests::StoredColor> out;
+  for (int i = 1; i <= n; ++i) {
+    std::u16string name = u"M";
+    for (char ch : std::to_string(i)) name += char16_t(ch);
+    out.push_back({RGBColor{Uint16(i), 7, 9}, name});
+  }
+  return out;
+}
+
+// A triangle whose fill colour is a palette entry set to rgb.
+void AddTriangleOf(host::Document& doc, ColorRef entry, const RGBColor& rgb) {
+  doc.palette()[entry] = rgb;
+  AddTriangle(doc)->colors.fillFore = entry;
+}
+
+void WriteSceneWithShaders(const std::filesystem::path& path, int n) {
+  SlvKit::TSlvComPtr<SlvKit::ISlvMgr> m;
+  SlvKit::ISlvMgr::newSlvMgr(m.put(), SlvKit::eVersionSLV50, nullptr);
+  m->objects()->add(-1);
+  for (int i = 0; i < n; ++i) m->propertiesManager()->add(-1)->identity()->setName(("Scene " + std::to_string(i)).c_str());
+  SlvKit::CSlvFileWriteStream out(path.c_str());
+  m->write(out, 0);
+}
+
+// The faces of the scene's first geometry and the names of the shaders they use.
+std::vector<std::string> FaceMaterials(const std::filesystem::path& path) {
+  std::vector<std::string> out;
+  SlvKit::TSlvComPtr<SlvKit::ISlvMgr> m;
+  SlvKit::ISlvMgr::newSlvMgr(m.put(), SlvKit::eVersionSLV50, nullptr);
+  SlvKit::CSlvFileReadStream in(path.c_str());
+  if (!m->read(in, 0)) return out;
+  SlvKit::ISlvGeometry* g = m->objects()->get(0);
+  for (int i = 0; g && i < g->faces()->count(); ++i) {
+    SlvKit::ISlvShader* shader = m->propertiesManager()->get(g->faces()->get(i)->material());
+    out.push_back(shader ? shader->identity()->name() : "(none)");
+  }
+  return out;
+}
+
+std::string ErrorText(host::Host&, int entry) {
+  TXString text;
+  GetVWRString(text, kErrorStrings, short(entry));
+  return text.ToUTF8();
+}
+
+// A table fuller than the store: the faces of the materials it holds are
+// written, the user is told once, and the document keeps every record.
+TEST_F(ExportRun, AFullColourTableKeepsTheDocumentsRecordsAndSaysSo) {
+  struct Case {
+    const char* name;
+    int stored;      // the document's records
+    int scene;       // shaders of the scene updated; -1 a new file
+    bool told;
+  };
+  const Case cases[] = {
+      {"2500 records, new file", 2500, -1, true},
+      {"2000 records, new file", 2000, -1, false},
+      {"1995 records, update of a scene with 10 other shaders", 1995, 10, false},
+      {"3 records, update of a scene with 2000 other shaders", 3, 2000, false},
+  };
+  for (const Case& c : cases) {
+    TestHost fresh;
+    testing_support::TempDir dir;
+    const auto colours = ManyColours(c.stored);
+    StoreColorTable(fresh.doc(), 1, colours);
+    AddTriangleOf(fresh.doc(), 10, colours.front().rgb);
+    AddTriangleOf(fresh.doc(), 11, colours.back().rgb);
+    const auto file = dir.path / "scene.slv";
+    if (c.scene >= 0) WriteSceneWithShaders(file, c.scene);
+    fresh.app.fileChoices().push_back({false, file.string()});
+    EXPECT_EQ(RunRoutine({.newFile = c.scene < 0}), 0) << c.name;
+
+    std::vector<std::string> faces = FaceMaterials(file);
+    std::sort(faces.begin(), faces.end());
+    std::vector<std::string> expected = {table_tests::Utf8(colours.front().name)};
+    if (!c.told) expected.push_back(table_tests::Utf8(colours.back().name));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(faces, expected) << c.name;
+
+    EXPECT_EQ(table_tests::StoredRecords(fresh.doc()).size(), size_t(c.stored)) << c.name;
+    const std::vector<std::string> full = {ErrorText(fresh.app, kTableFullError)};
+    EXPECT_EQ(fresh.app.alerts(), c.told ? full : std::vector<std::string>{}) << c.name;
+  }
+}
+
+TEST_F(ExportRun, AColourTableThatCannotBeWrittenBackGives3AndSaysSo) {
+  testing_support::TempDir dir;
+  StoreColorTable(doc(), 1, {{kRed, u"Red"}});
+  AddTriangleOf(doc(), 10, kRed);
+  const auto file = dir.path / "scene.slv";
+  host.app.fileChoices().push_back({false, file.string()});
+  {
+    table_tests::RefusingHost refusing({sdk::kGS_NewDataObject}, kTabColorsTag);
+    EXPECT_EQ(RunRoutine({}), 3);
+  }
+  EXPECT_EQ(host.app.alerts(), std::vector<std::string>{ErrorText(host.app, kTableNotStoredError)});
+  EXPECT_EQ(ReadScene(file).faces, 1) << "the scene itself was written";
+}
+
+// A routine reached from inside another (a script that runs the export while
+// an export runs) hands the outer one its records back.
+TEST_F(ExportRun, AnInnerRunGivesTheOuterOneItsRecordsBack) {
+  AddTriangle(doc());
+  TExportSettings outerSettings{};
+  TExportRun outerRun{};
+  Global = &outerSettings;
+  gExp = &outerRun;
+  host.app.fileChoices().push_back({true, ""});
+  EXPECT_EQ(RunRoutine({}), 0);
+  EXPECT_EQ(Global, &outerSettings);
+  EXPECT_EQ(gExp, &outerRun);
+  Global = nullptr;
+  gExp = nullptr;
+}
+
+// A class or texture name too long for the scene stops the export before the
+// file is chosen, when an object that the walk visits uses it.
+TEST_F(ExportRun, LongClassAndTextureNamesOfExportedObjectsStopTheExport) {
+  const std::string longName(70, 'k');
+  struct Case {
+    const char* name;
+    Uint16 mode;
+    void (*setUp)(host::Document&, InternalIndex longKey);
+    Sint32 result;
+  };
+  auto classOf = [](host::Document& d, InternalIndex key) { AddTriangle(d)->classId = key; };
+  const Case cases[] = {
+      {"class of a polygon", kModeClass, classOf, 31},
+      {"class of no object", kModeClass, [](host::Document& d, InternalIndex) { AddTriangle(d); }, 0},
+      {"class of an invisible polygon", kModeClass,
+       [](host::Document& d, InternalIndex key) {
+         AddTriangle(d);
+         host::HostObject* p = AddTriangle(d);
+         p->classId = key;
+         p->visibility = kVisibilityInvisible;
+       },
+       0},
+      {"class of a polygon inside a symbol's definition", kModeClass,
+       [](host::Document& d, InternalIndex key) {
+         host::HostObject* def = d.NewObject(16, "Def", nullptr);
+         d.NewPoly3D(def, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true)->classId = key;
+         host::HostObject* layer = d.activeLayer() ? d.activeLayer() : d.NewObject(host::kLayerType, "L", nullptr);
+         d.NewObject(15, "Sym", layer)->definition = def;
+       },
+       31},
+      {"class of a polygon on a linked layer", kModeClass,
+       [](host::Document& d, InternalIndex key) {
+         AddTriangle(d);
+         host::HostObject* other = d.NewObject(host::kLayerType, "Other", nullptr);
+         d.NewPoly3D(other, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true)->classId = key;
+         d.NewObject(29, "Link", d.activeLayer())->definition = other;
+       },
+       31},
+      {"texture of a polygon", kModeTexture,
+       [](host::Document& d, InternalIndex key) { AddTriangle(d)->textures[3] = key; }, 32},
+      {"texture of no object", kModeTexture, [](host::Document& d, InternalIndex) { AddTriangle(d); }, 0},
+  };
+  for (const Case& c : cases) {
+    TestHost fresh;
+    testing_support::TempDir dir;
+    StoreColorTable(fresh.doc(), c.mode, {});
+    const InternalIndex key =
+        c.mode == kModeClass ? fresh.doc().AddClass(longName) : fresh.doc().AddTexture(longName);
+    c.setUp(fresh.doc(), key);
+    const auto file = dir.path / "scene.slv";
+    fresh.app.fileChoices().push_back({false, file.string()});
+    EXPECT_EQ(RunRoutine({}), c.result) << c.name;
+    EXPECT_EQ(std::filesystem::exists(file), c.result == 0) << c.name;
+    EXPECT_EQ(fresh.app.fileChoices().size(), c.result == 0 ? 0u : 1u) << c.name << ": the file chooser";
+  }
 }
 
 // ---- The run's own steps, with the settings and run records set up by hand ----

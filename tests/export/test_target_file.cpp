@@ -10,6 +10,8 @@
 
 #include "export/ExportSteps.h"
 #include "host/Filing.h"
+#include "materials/DocumentBlocks.h"
+#include "support/RecordStore.h"
 #include "tests/fixtures/TestHost.h"
 
 namespace {
@@ -163,6 +165,13 @@ class TargetFileTest : public ::testing::Test {
   std::unique_ptr<TExportSettings> settings;
   std::unique_ptr<TExportRun> run;
   RecordingChooser::Seen chooserSeen;
+  DataTabShader block = [] {
+    DataTabShader b{};
+    b.Version = kDataTabShaderVersion;
+    b.ShaderInfo = kModeFillFore;
+    b.IgnoredKey = -1;
+    return b;
+  }();
 };
 
 TEST_F(TargetFileTest, ChooserIsPreparedFromTheDocumentsFile) {
@@ -340,6 +349,34 @@ TEST_F(TargetFileTest, UpdateReplacesGeometryAndKeepsTheRest) {
     EXPECT_EQ(oldLights, c.oldLightsKept ? 2 : 0) << c.name;
     if (!c.replaceLights) EXPECT_EQ(m->lights()->count(), 2) << c.name << ": the walk wrote lights";
     EXPECT_STREQ(m->infoCreator(), "Solvane Export 8") << c.name;
+  }
+}
+
+// A failure before the walk starts writes nothing: the chosen file keeps its
+// bytes (a scene updated, or one a new file would replace).
+TEST_F(TargetFileTest, ASetUpThatFailsLeavesTheChosenFileAsItWas) {
+  struct Case {
+    const char* name;
+    bool newFile;
+    bool noProgress;   // the host gives no progress dialog
+    bool noStore;      // the table's store cannot be made
+  } cases[] = {
+      {"update, no progress dialog", false, true, false},
+      {"update, no table store", false, false, true},
+      {"new file over a scene, no progress dialog", true, true, false},
+  };
+  for (const Case& c : cases) {
+    Restart(NewTabShader(&block, false));
+    settings->NewFileMode = c.newFile;
+    host.app.offerProgress = !c.noProgress;
+    const fs::path target = ExistingScene();
+    const std::string before = ReadBytes(target);
+    Choose(target);
+    if (c.noStore) SetBddAllocGate([](size_t) { return false; });
+    EXPECT_EQ(_DoExportSLV1(), 3) << c.name;
+    SetBddAllocGate(nullptr);
+    host.app.offerProgress = true;
+    EXPECT_EQ(ReadBytes(target), before) << c.name << ": the chosen file changed";
   }
 }
 

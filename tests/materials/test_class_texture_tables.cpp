@@ -261,6 +261,28 @@ TEST_F(ClassTextureTest, NameLengthDecidesFitnessForTheScene) {
   EXPECT_EQ(n[0], 62) << "a long name keeps 62 units";
 }
 
+// The export notes the keys that the walk will ask for before any record
+// exists; the test sees their names, not those of refused keys.
+TEST_F(ClassTextureTest, NotedKeysCountForFitness) {
+  const InternalIndex longClass = doc().AddClass(std::string(70, 'c'));
+  auto classes = Table(5);
+  auto* keyed = dynamic_cast<TSClassOrTxture*>(classes.get());
+  ASSERT_NE(keyed, nullptr);
+  keyed->NoteKeyToExport(4);
+  EXPECT_TRUE(classes->IsOkForExport());
+  keyed->NoteKeyToExport(longClass);
+  EXPECT_FALSE(classes->IsOkForExport());
+  EXPECT_EQ(classes->NbMatiere(), 0) << "noting makes no material";
+  classes->LoadTabShaders(1);
+  EXPECT_TRUE(classes->IsOkForExport()) << "a fresh load forgets the noted keys";
+
+  // Refused: the ignored key (the None class with the skip flag).
+  auto skipping = Table(5);
+  block->IgnoredKey = Sint16(longClass);
+  dynamic_cast<TSClassOrTxture*>(skipping.get())->NoteKeyToExport(longClass);
+  EXPECT_TRUE(skipping->IsOkForExport());
+}
+
 TEST_F(ClassTextureTest, RoofElementRemembersItsMaterial) {
   auto table = Table(6);
   InternalIndex slate = doc().AddTexture("Slate");
@@ -276,9 +298,13 @@ TEST_F(ClassTextureTest, RoofElementRemembersItsMaterial) {
 TEST_F(ClassTextureTest, AFullStoreGivesNoMaterial) {
   auto table = Table(6);
   for (int key = 1; key <= 2000; ++key) ASSERT_EQ(table->GetMIndex(key), short(key - 1)) << key;
+  EXPECT_FALSE(table->MaterialsLeftOut());
   EXPECT_EQ(table->GetMIndex(2001), -1);
+  EXPECT_TRUE(table->MaterialsLeftOut());
   EXPECT_EQ(table->NbMatiere(), 2000);
   EXPECT_EQ(table->GetMaxIndexTabShader(), 1999);
+  table->LoadTabShaders(1);
+  EXPECT_FALSE(table->MaterialsLeftOut());
 }
 
 TEST_F(ClassTextureTest, InitTSForgetsTheRememberedKeys) {

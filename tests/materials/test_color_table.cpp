@@ -536,6 +536,95 @@ TEST_F(ColorTableTest, DestockOfALargeTableLosesNothing) {
   EXPECT_FALSE(table->IsThisIndexBeenExported(1000));
 }
 
+// Near the store's limit the merge keeps every record of the document's own;
+// records made for scene materials alone take the room left. Own materials
+// are numbered after every place of the scene's list.
+TEST_F(ColorTableTest, DestockNearTheLimitKeepsEveryOwnRecord) {
+  struct Case {
+    const char* name;
+    int own, matched, sceneOnly;
+  };
+  const Case cases[] = {
+      {"1995 own, 10 scene-only", 1995, 0, 10},
+      {"1995 own of which 5 in the scene, 10 scene-only", 1995, 5, 10},
+      {"3 own, 2000 scene-only (the staging store is full)", 3, 0, 2000},
+      {"3 own of which 1 in the scene after 2000 scene-only", 3, 1, 2000},
+  };
+  for (const Case& c : cases) {
+    TestHost fresh;
+    auto b = MakeBlock(1);
+    TSColorProbe t(false);
+    t.SetDataTS(b.get());
+    std::vector<StoredColor> colors;
+    for (int i = 0; i < c.own; ++i)
+      colors.push_back({RGBColor{Uint16(i + 1), 3, 5}, u"M" + sdk::DecodeUTF8(std::to_string(i))});
+    StoreColorTable(fresh.doc(), 1, colors);
+    ASSERT_EQ(t.InitTS(), 0);
+    ASSERT_EQ(t.LoadTabShaders(0), 0);
+    int fed = 0;
+    for (int i = 0; i < c.sceneOnly; ++i, ++fed) {
+      Name n = Uni(u"Scene " + sdk::DecodeUTF8(std::to_string(i)));
+      t.AddMaterialFromDB(n.data());
+    }
+    for (int i = 0; i < c.matched; ++i, ++fed) {
+      Name n = Uni(colors[size_t(i)].name);
+      t.AddMaterialFromDB(n.data());
+    }
+    t.Destock();
+
+    int own = 0;
+    std::vector<bool> seen(size_t(fed + c.own), false);
+    for (int pos = 0; pos < t.NbMatiere(); ++pos) {
+      ColorRecordBDD r = At(t.Main(), unsigned(pos));
+      ASSERT_GE(r.mIndex, 0) << c.name;
+      ASSERT_LT(r.mIndex, fed + c.own) << c.name;
+      EXPECT_FALSE(seen[size_t(r.mIndex)]) << c.name << ": index " << r.mIndex << " twice";
+      seen[size_t(r.mIndex)] = true;
+      if (r.libraryOnly) continue;
+      ++own;
+      // Staged own records keep their scene place; the others follow the scene.
+      if (r.exported) EXPECT_LT(r.mIndex, fed) << c.name;
+      else EXPECT_GE(r.mIndex, fed) << c.name;
+    }
+    EXPECT_EQ(own, c.own) << c.name;
+    EXPECT_GE(t.GetMaxIndexTabShader(), fed + c.own - c.matched) << c.name << ": the update's loop stops short";
+    EXPECT_EQ(t.WriteTabShaders(), 0) << c.name;
+    EXPECT_EQ(StoredRecords(fresh.doc()).size(), size_t(c.own)) << c.name;
+  }
+}
+
+// Stored records past the store's room are kept aside and written back after
+// the store's own, so the document loses none.
+TEST_F(ColorTableTest, RecordsPastTheStoresRoomAreWrittenBack) {
+  std::vector<StoredColor> colors;
+  for (int i = 0; i < 2500; ++i)
+    colors.push_back({RGBColor{Uint16(i + 1), 3, 5}, u"M" + sdk::DecodeUTF8(std::to_string(i))});
+  StoreColorTable(doc(), 1, colors);
+  ASSERT_EQ(table->LoadTabShaders(1), 0);
+  EXPECT_EQ(table->NbMatiere(), 2000);
+  EXPECT_EQ(table->RecordsKeptAside().size(), 500u);
+  EXPECT_TRUE(table->MaterialsLeftOut());
+  ASSERT_EQ(table->WriteTabShaders(), 0);
+  std::vector<ColorRecordDO> stored = StoredRecords(doc());
+  ASSERT_EQ(stored.size(), 2500u);
+  EXPECT_EQ(block->NumMatiere, 2500);
+  for (size_t i = 0; i < stored.size(); ++i) EXPECT_EQ(stored[i].red, Uint16(i + 1)) << i;
+  ASSERT_EQ(table->LoadTabShaders(1), 0);
+  EXPECT_EQ(table->NbMatiere(), 2000) << "the same records load again";
+}
+
+// A material made after the load (editor, import, all colours) keeps its
+// objects visible through the visibility pass.
+TEST_F(ColorTableTest, TheVisibilityPassKeepsNewMaterialsVisible) {
+  LoadRGB();
+  ASSERT_EQ(table->AddMaterial(kWhite, Uni(u"New").data()), 0);
+  host::HostObject* loaded = Poly(kRed);
+  host::HostObject* made = Poly(kWhite);
+  table->ApplyShaderVisibility();
+  EXPECT_EQ(loaded->visibility, kVisibilityVisible);
+  EXPECT_EQ(made->visibility, kVisibilityVisible);
+}
+
 TEST_F(ColorTableTest, MergeCallsWithoutAStagingStoreDoNothing) {
   LoadRGB();
   Name x = Uni(u"X");
