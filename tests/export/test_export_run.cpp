@@ -327,6 +327,7 @@ TEST_F(ExportRun, AFullColourTableKeepsTheDocumentsRecordsAndSaysSo) {
 
     EXPECT_EQ(table_tests::StoredRecords(fresh.doc()).size(), size_t(c.stored)) << c.name;
     const std::vector<std::string> full = {ErrorText(fresh.app, kTableFullError)};
+    ASSERT_FALSE(full[0].empty()) << "the alert has a text of its own";
     EXPECT_EQ(fresh.app.alerts(), c.told ? full : std::vector<std::string>{}) << c.name;
   }
 }
@@ -341,6 +342,7 @@ TEST_F(ExportRun, AColourTableThatCannotBeWrittenBackGives3AndSaysSo) {
     table_tests::RefusingHost refusing({sdk::kGS_NewDataObject}, kTabColorsTag);
     EXPECT_EQ(RunRoutine({}), 3);
   }
+  ASSERT_FALSE(ErrorText(host.app, kTableNotStoredError).empty());
   EXPECT_EQ(host.app.alerts(), std::vector<std::string>{ErrorText(host.app, kTableNotStoredError)});
   EXPECT_EQ(ReadScene(file).faces, 1) << "the scene itself was written";
 }
