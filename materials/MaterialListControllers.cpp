@@ -3,6 +3,7 @@
 #include "export/ExportState.h"
 #include "materials/ColorListDialog.h"
 #include "materials/MaterialEditor.h"
+#include "materials/TSClassOrTxture.h"
 #include "materials/TSColor.h"
 #include "materials/TabShader.h"
 #include "sdk/CallBack.h"
@@ -252,7 +253,12 @@ Sint32 _AddClassOrTextureToList(MCObjectHandle object, CallBackBlock*, void* dat
   if (!object || !list || !table || gSDK->GetObjectTypeN(object) == 0) return 0;
   ShaderList keys;
   if (table->GetShader(object, keys) < 0) return 0;
-  for (Sint16 i = 0; i < keys.count && i < kMaxObjectKeys; ++i) list->_AddLineList(keys.keys[i]);
+  // The table's name test then sees the listed classes or textures.
+  auto* keyed = dynamic_cast<TSClassOrTxture*>(table);
+  for (Sint16 i = 0; i < keys.count && i < kMaxObjectKeys; ++i) {
+    list->_AddLineList(keys.keys[i]);
+    if (keyed) keyed->NoteKeyToExport(keys.keys[i]);
+  }
   return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "materials/ColorListDialog.h"
 #include "materials/TSColor.h"
 #include "platform/Panels.h"
+#include "support/ResourceStrings.h"
 #include "tests/materials/table_test_support.h"
 
 namespace {
@@ -100,6 +101,31 @@ TEST_F(ColorListDialog, ColourModeListsEveryUsedColourOnceFromInsideContainers) 
   EXPECT_FALSE(r.shown.Find(12)->shown);
   EXPECT_TRUE(r.shown.Find(11)->enabled);
   EXPECT_TRUE(th.app.alerts().empty());
+}
+
+// A class or texture of a listed object whose name is too long for the scene
+// is announced when the dialog opens (entry 31, 32 in texture mode).
+TEST_F(ColorListDialog, ALongNameOfAListedKeyShowsTheAlert) {
+  struct Case {
+    Uint16 mode;
+    short entry;
+  } cases[] = {{kModeClass, 31}, {kModeTexture, 32}};
+  for (const Case& c : cases) {
+    testing_support::TestHost fresh;
+    host::HostObject* l = fresh.doc().NewObject(host::kLayerType, "Layer-1", nullptr);
+    const std::string longName(70, 'n');
+    host::HostObject* o = fresh.doc().NewObject(host::kPolygonType, "", l);
+    if (c.mode == kModeClass) o->classId = fresh.doc().AddClass(longName);
+    else o->textures[3] = fresh.doc().AddTexture(longName);
+    delete settings.table;
+    Table(c.mode);
+    host::Dialogs(fresh.app).QueueScript({DialogAction::OK()});
+    EXPECT_EQ(DoListColor(), 0);
+    TXString text;
+    GetVWRString(text, kErrorStrings, c.entry);
+    ASSERT_FALSE(text.IsEmpty());
+    EXPECT_EQ(fresh.app.alerts(), std::vector<std::string>{text.ToUTF8()}) << "mode " << c.mode;
+  }
 }
 
 TEST_F(ColorListDialog, OkWritesTheColourTableAndCancelDoesNot) {
