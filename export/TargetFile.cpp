@@ -164,7 +164,8 @@ class KeysOfTheWalk {
     switch (Type(h)) {
       case 11: case 16: Members(h, walked); break;
       case 83:
-        NoteFirst(h);  // the roof element's own material is made for the roof
+        // In texture mode the roof element's own material is made for the roof.
+        if (fTable.GetShaderInfo() == kModeTexture) NoteFirst(h);
         Members(h, walked);
         break;
       case 29: Members(GS_GetDefinition(gCBP, h), walked); break;
@@ -185,16 +186,20 @@ class KeysOfTheWalk {
     }
   }
 
-  // What the object's 3D form is made of.
+  // What the object's 3D form is made of: 3D polygons and the meshes of 3D
+  // objects; 2D objects and the like give no polygon.
   void Converted(MCObjectHandle h) {
     auto converted = [this](MCObjectHandle m) { Converted(m); };
-    const Sint16 type = Type(h);
-    if (type == 15) {
-      Members(GS_GetDefinition(gCBP, h), converted);
-      return;
+    switch (Type(h)) {
+      case 15: Members(GS_GetDefinition(gCBP, h), converted); break;
+      case 25: NoteAll(h); break;
+      case 11: case 16: Members(h, converted); break;
+      case 24: case 34: case 38: case 40: case 68: case 71: case 83: case 84: case 86: case 95: case 113:
+        NoteAll(h);
+        Members(h, converted);
+        break;
+      default: break;
     }
-    NoteAll(h);
-    Members(h, converted);
   }
 
   TSClassOrTxture& fTable;

@@ -393,6 +393,25 @@ TEST_F(ExportRun, LongClassAndTextureNamesOfExportedObjectsStopTheExport) {
          d.NewObject(15, "Sym", layer)->definition = def;
        },
        31},
+      {"class of a 2D polygon inside a symbol's definition", kModeClass,
+       [](host::Document& d, InternalIndex key) {
+         host::HostObject* def = d.NewObject(16, "Def", nullptr);
+         d.NewPoly3D(def, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true);
+         d.NewObject(5, "", def)->classId = key;
+         host::HostObject* layer = d.activeLayer() ? d.activeLayer() : d.NewObject(host::kLayerType, "L", nullptr);
+         d.NewObject(15, "Sym", layer)->definition = def;
+       },
+       0},
+      {"class of a symbol, not of what its definition holds", kModeClass,
+       [](host::Document& d, InternalIndex key) {
+         host::HostObject* def = d.NewObject(16, "Def", nullptr);
+         d.NewPoly3D(def, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true);
+         host::HostObject* layer = d.activeLayer() ? d.activeLayer() : d.NewObject(host::kLayerType, "L", nullptr);
+         host::HostObject* symbol = d.NewObject(15, "Sym", layer);
+         symbol->definition = def;
+         symbol->classId = key;
+       },
+       0},
       {"class of a polygon on a linked layer", kModeClass,
        [](host::Document& d, InternalIndex key) {
          AddTriangle(d);
