@@ -110,7 +110,8 @@ Sint32 _DoExportSLV() {
     } catch (...) {
       written = 3;
     }
-    if (table->MaterialsLeftOut()) DoError(kTableFullError);
+    // Said once the scene was set up, when faces may have gone missing.
+    if (table->MaterialsLeftOut() && run.geometry) DoError(kTableFullError);
     if (written != 0) {
       DoError(kTableNotStoredError);
       if (r == 0) r = 3;
