@@ -125,19 +125,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memset(second.get(), 0xAB, sizeof(DataTabShader));
     TSColor table(false);
     table.SetDataTS(second.get());
+    std::vector<std::vector<char>> before;
+    for (host::HostObject* o : header->auxList) before.push_back(o->bytes);
     Check(table.LoadTabShaders(1) == 0);
     CheckBlock(*second, none);
-    Check(table.NbMatiere() <= std::max<short>(second->NumMatiere, 0));
+    // A damaged set gives at most the records that 'SHAC' holds whole.
+    host::HostObject* shac = doc.FindDataObject(header, kTabColorsTag);
+    const size_t whole = shac && shac->bytes.size() > 84 ? (shac->bytes.size() - 84) / sizeof(ColorRecordDO) : 0;
+    if (table.LoadedDamaged())
+      Check(size_t(table.NbMatiere()) <= whole);
+    else
+      Check(table.NbMatiere() <= std::max<short>(second->NumMatiere, 0));
     table.CheckTabShader();
     for (int colour : {0, 1, 7, 255}) {
       table.GetMIndex2(colour);
       table.GetMIndex(colour);
     }
+    const bool damaged = table.LoadedDamaged();
     table.WriteTabShaders();
-    // Written back: the block announces only what 'SHAC' holds.
-    auto back = std::make_unique<DataTabShader>();
-    Check(ReadDataTabShader(back.get()) == 0);
-    if (back->NumMatiere > 0) Check(ReadRecords(back.get(), records) == 0);
+    if (damaged) {
+      // Unchanged, the table read from a damaged set leaves the document be.
+      std::vector<std::vector<char>> after;
+      for (host::HostObject* o : header->auxList) after.push_back(o->bytes);
+      Check(after == before);
+    } else {
+      // Written back: the block announces only what 'SHAC' holds.
+      auto back = std::make_unique<DataTabShader>();
+      Check(ReadDataTabShader(back.get()) == 0);
+      if (back->NumMatiere > 0) Check(ReadRecords(back.get(), records) == 0);
+    }
   }
 
   gCBP = nullptr;
