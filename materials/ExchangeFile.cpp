@@ -82,7 +82,8 @@ class Merge {
       fReplace = gSDK && gSDK->AskYesNo(question, 1) == kYes;
       fAsked = true;
     }
-    if (fReplace) fTable.ReplaceMaterial(colour, colour, name);
+    // As for a new colour: two materials of one name would stop the export.
+    if (fReplace && !fTable.FindNameInData(name, nullptr)) fTable.ReplaceMaterial(colour, colour, name);
   }
 
  private:

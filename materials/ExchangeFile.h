@@ -31,7 +31,8 @@ short ExportShader();
 // Asks for a ".mat" file in the open panel and merges it into the table: a
 // colour without a material gets the file's name unless another colour has
 // that name; for colours that have one, the host's yes/no question is asked
-// once per file and its answer decides for all of them. 0 read; -1 the panel
+// once per file and its answer decides for all of them (a yes gives the
+// colour the file's name unless another colour has that name). 0 read; -1 the panel
 // was cancelled or there is no colour table; 9 the file could not be opened
 // or is empty.
 //

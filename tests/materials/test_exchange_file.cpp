@@ -370,6 +370,18 @@ TEST_F(ExchangeFileTest, ANameThatAnotherColourHasIsDroppedAndReadingGoesOn) {
   EXPECT_TRUE(Questions().empty());
 }
 
+TEST_F(ExchangeFileTest, AReplacementNameThatAnotherColourHasIsDroppedToo) {
+  // Two materials of one name would stop every export (36).
+  Add(kRed, u"Brick");
+  Add(kGreen, u"Grass");
+  host.app.yesNoAnswers().push_back(true);
+  std::string path = WriteFile("swap.mat", Cat({Line(kRed, u"Grass"), Line(kGreen, u"Moss"), Line(kBlue, u"Brick")}));
+  ASSERT_EQ(Import(path), 0);
+  EXPECT_EQ(Table(), (Contents{{Key(kGreen), u"Moss"}, {Key(kRed), u"Brick"}})) << Show(Table());
+  EXPECT_EQ(table->CheckTabShader(), 0);
+  EXPECT_EQ(Questions().size(), 1u);
+}
+
 // ---- Older layout -------------------------------------------------------------------------
 
 TEST_F(ExchangeFileTest, AFirstLineOfTwoTabsOrFewerIsReadAsTheOlderLayout) {
