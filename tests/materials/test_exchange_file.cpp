@@ -240,12 +240,16 @@ TEST_F(ExchangeFileTest, ExportProposesTheDocumentsNameAndACancelWritesNothing) 
   EXPECT_TRUE(fs::is_empty(dir.path));
 }
 
-TEST_F(ExchangeFileTest, ExportWritesANewFileUnderAnyNameTheFileSystemTakes) {
-  Add(kRed, u"R");
+TEST_F(ExchangeFileTest, AnyNameTheFileSystemTakesIsWrittenAndRead) {
   const std::string names[] = {"Pl\u00e4n.mat", "\u0414\u043e\u043c.mat", "\u6728.mat", "\U0001F3E0 house.mat"};
   for (const std::string& name : names) {
+    Reset();
+    Add(kRed, u"R");
     EXPECT_EQ(Export(PathOf(name)), 0) << name;
     EXPECT_EQ(ReadFile(PathOf(name)), Line(kRed, u"R")) << name;
+    Reset();
+    EXPECT_EQ(Import(PathOf(name)), 0) << name;
+    EXPECT_EQ(Table(), (Contents{{Key(kRed), u"R"}})) << name;
   }
   // One the file system refuses is still a file that cannot be made.
   EXPECT_EQ(Export(PathOf(std::string(256, 'n') + ".mat")), kExchangeCannotOpen);
