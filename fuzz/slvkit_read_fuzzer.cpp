@@ -3,7 +3,7 @@
 // back to the same bytes. Each input is tried once as it is and once with its
 // checksums made right, so that mutations inside sections reach the parts
 // behind the checksum test (the consistency check, writing) as well.
-#include "slvkit/Crc32c.h"
+#include "fuzz/scene_checksums.h"
 #include "slvkit/SlvKit.h"
 
 #include <cstdlib>
@@ -24,29 +24,6 @@ std::vector<unsigned char> rewrite(ISlvMgr* m) {
   CSlvMemoryWriteStream out;
   m->write(out, 0);
   return out.data();
-}
-
-std::uint32_t ld32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
-
-void st32(unsigned char* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-// Recomputes the header's and every section's checksum where the layout
-// allows; returns false when there was nothing to fix.
-bool fixChecksums(std::vector<unsigned char>& b) {
-  using SlvKit::detail::crc32c;
-  if (b.size() < 32) return false;
-  std::size_t h = ld32(&b[12]);
-  if (h < 32 || h > 4096 || h > b.size()) return false;
-  st32(&b[h - 4], crc32c(b.data(), h - 4));
-  for (std::size_t at = h; b.size() - at >= 16;) {
-    std::uint64_t len = ld32(&b[at + 4]) | std::uint64_t(ld32(&b[at + 8])) << 32;
-    if (len > b.size() - at - 16) break;
-    st32(&b[at + 12 + len], crc32c(&b[at], 12 + len));
-    at += 16 + len;
-  }
-  return true;
 }
 
 void tryInput(const std::uint8_t* data, std::size_t size) {
@@ -76,6 +53,6 @@ void tryInput(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   tryInput(data, size);
   std::vector<unsigned char> fixed(data, data + size);
-  if (fixChecksums(fixed) && std::memcmp(fixed.data(), data, size) != 0) tryInput(fixed.data(), fixed.size());
+  if (fuzz_scene::FixChecksums(fixed) && std::memcmp(fixed.data(), data, size) != 0) tryInput(fixed.data(), fixed.size());
   return 0;
 }

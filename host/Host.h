@@ -59,9 +59,26 @@ class Host {
   Sint32 lastModuleVersion() const { return fLastModuleVersion; }
   void SetLastModuleVersion(Sint32 v) { fLastModuleVersion = v; }
 
-  // Library routines of other plug-ins that a plug-in may look up and call.
+  // Library routines that a plug-in may look up and call by name: those a
+  // test adds here, then those of the loaded modules. A call answers false
+  // when it could not be made.
   using LibraryRoutine = std::function<bool(VSFunctionArgs& args)>;
   std::map<std::string, LibraryRoutine>& libraryRoutines() { return fLibraryRoutines; }
+  // A module's routines, added when it is loaded and removed with it; of two
+  // modules with one name the first loaded answers.
+  void AddModuleRoutine(const std::string& name, const void* module, LibraryRoutine call) {
+    fModuleRoutines.push_back({name, module, std::move(call)});
+  }
+  void RemoveModuleRoutines(const void* module) {
+    std::erase_if(fModuleRoutines, [module](const ModuleRoutine& r) { return r.module == module; });
+  }
+  // The routine called `name`, or null.
+  const LibraryRoutine* FindLibraryRoutine(const std::string& name) const {
+    if (auto it = fLibraryRoutines.find(name); it != fLibraryRoutines.end()) return &it->second;
+    for (const ModuleRoutine& r : fModuleRoutines)
+      if (r.name == name) return &r.call;
+    return nullptr;
+  }
 
   // Memory the plug-in took with GS_NewPtr and has not given back.
   std::set<char*>& pointers() { return fPointers; }
@@ -139,6 +156,12 @@ class Host {
   std::vector<InterfaceRegistration> fRegistrations;
   Sint32 fLastModuleVersion = 0;
   std::map<std::string, LibraryRoutine> fLibraryRoutines;
+  struct ModuleRoutine {
+    std::string name;
+    const void* module;
+    LibraryRoutine call;
+  };
+  std::vector<ModuleRoutine> fModuleRoutines;
   std::set<char*> fPointers;
   std::vector<std::string> fUndoLog;
   std::vector<Sint16> fRequestLog;

@@ -105,12 +105,12 @@ class MainService : public ISDK {
 
   bool LibraryRoutineExists(const TXString& name) override {
     fHost.CountCall();
-    return fHost.libraryRoutines().count(name.ToUTF8()) != 0;
+    return fHost.FindLibraryRoutine(name.ToUTF8()) != nullptr;
   }
   bool CallLibraryRoutine(const TXString& name, VSFunctionArgs& args, Sint32) override {
     fHost.CountCall();
-    auto it = fHost.libraryRoutines().find(name.ToUTF8());
-    return it != fHost.libraryRoutines().end() && it->second(args);
+    const Host::LibraryRoutine* routine = fHost.FindLibraryRoutine(name.ToUTF8());
+    return routine && (*routine)(args);
   }
 
   void GetColorIndices(MCObjectHandle h, ObjectColorType& colors) override {

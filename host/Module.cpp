@@ -132,10 +132,18 @@ bool PluginModule::Start(const fs::path& bundle, std::string& error) {
     }
     fRoutines.push_back(std::move(info));
   }
+  // Other plug-ins find these through the host, as a script would.
+  for (const RoutineInfo& r : fRoutines) {
+    const size_t params = r.params.size();
+    fHost.AddModuleRoutine(r.name, this, [this, index = r.index, params](VSFunctionArgs& args) {
+      return args.paramCount == Sint32(params) && CallIndex(index, args) == kVCOMError_NoError;
+    });
+  }
   return true;
 }
 
 PluginModule::~PluginModule() {
+  fHost.RemoveModuleRoutines(this);
   if (fSink) fSink->Release();
   if (fExtension) Main(kModuleAction_ReleaseInterface, &fLibraryIID, &fExtension);
   if (fMain) Main(kModuleAction_GetVersion, nullptr, nullptr);

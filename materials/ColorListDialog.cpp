@@ -1,5 +1,8 @@
 #include "materials/ColorListDialog.h"
 
+#include <unordered_set>
+#include <vector>
+
 #include "export/ExportState.h"
 #include "materials/ExchangeFile.h"
 #include "materials/MaterialListControllers.h"
@@ -47,38 +50,81 @@ void AddKeys(MCObjectHandle object, BDDColor* store) {
     if (keys.keys[i] >= 0) store->AddColor(keys.keys[i], nullptr);
 }
 
-void AddMembers(MCObjectHandle object, BDDColor* store) {
-  for (MCObjectHandle m = GS_FirstMemberObj(gCBP, object); m; m = GS_NextObject(gCBP, m)) _BuildTabColor(m, store);
+Sint32 CollectBreakObject(MCObjectHandle, Sint32, WorldCoord, Sint32 breakType, void* breakData, CallBackBlock*,
+                          void* env) {
+  if (breakType == kSymbolBreak && breakData)
+    static_cast<std::vector<MCObjectHandle>*>(env)->push_back(static_cast<SymbolBreakType*>(breakData)->theSymbol);
+  return 0;
 }
+
+// Enters every object at most once, without recursion: a definition may hold
+// a symbol of itself, one placed many times would be entered once per
+// placement, and a long chain of definitions would exhaust the stack. A
+// colour met again adds nothing, so the store ends as a full walk would
+// leave it.
+class ColourCollector {
+ public:
+  explicit ColourCollector(BDDColor* store) : fStore(store) {}
+
+  void Collect(const std::vector<MCObjectHandle>& objects) {
+    Queue(objects);
+    while (!fPending.empty()) {
+      MCObjectHandle next = fPending.back();
+      fPending.pop_back();
+      Enter(next);
+    }
+  }
+  static std::vector<MCObjectHandle> Members(MCObjectHandle container) {
+    std::vector<MCObjectHandle> out;
+    for (MCObjectHandle m = GS_FirstMemberObj(gCBP, container); m; m = GS_NextObject(gCBP, m)) out.push_back(m);
+    return out;
+  }
+
+ private:
+  // Last pushed, first entered: reversed so that objects go in drawing order.
+  void Queue(const std::vector<MCObjectHandle>& objects) {
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+      if (*it && fSeen.insert(*it).second) fPending.push_back(*it);
+  }
+  void Enter(MCObjectHandle object) {
+    switch (WalkOf(gSDK->GetObjectTypeN(object))) {
+      case Walk::kKeys:
+        AddKeys(object, fStore);
+        break;
+      case Walk::kKeysAndMembers:
+        AddKeys(object, fStore);
+        Queue(Members(object));
+        break;
+      case Walk::kDefinition:
+        Queue({GS_GetDefinition(gCBP, object)});
+        break;
+      case Walk::kKeysAndBreaks: {
+        AddKeys(object, fStore);
+        std::vector<MCObjectHandle> inserted;
+        GS_ForEachBreak(gCBP, object, &CollectBreakObject, &inserted);
+        Queue(inserted);
+        break;
+      }
+      case Walk::kNone:
+        break;
+    }
+  }
+
+  BDDColor* fStore;
+  std::vector<MCObjectHandle> fPending;
+  std::unordered_set<MCObjectHandle> fSeen;
+};
 
 }  // namespace
 
 void BuildTabColor(BDDColor* store) {
-  if (!store || !Table()) return;
-  MCObjectHandle header = GS_GetDrawingHeader(gCBP);
-  AddMembers(header, store);
+  if (!store || !Table() || !gSDK) return;
+  ColourCollector(store).Collect(ColourCollector::Members(GS_GetDrawingHeader(gCBP)));
 }
 
 void _BuildTabColor(MCObjectHandle object, BDDColor* store) {
-  if (!object || !store) return;
-  switch (WalkOf(gSDK->GetObjectTypeN(object))) {
-    case Walk::kKeys:
-      AddKeys(object, store);
-      break;
-    case Walk::kKeysAndMembers:
-      AddKeys(object, store);
-      AddMembers(object, store);
-      break;
-    case Walk::kDefinition:
-      _BuildTabColor(GS_GetDefinition(gCBP, object), store);
-      break;
-    case Walk::kKeysAndBreaks:
-      AddKeys(object, store);
-      GS_ForEachBreak(gCBP, object, &_TabColorBreak, store);
-      break;
-    case Walk::kNone:
-      break;
-  }
+  if (!object || !store || !gSDK) return;
+  ColourCollector(store).Collect({object});
 }
 
 Sint32 _TabColorBreak(MCObjectHandle, Sint32, WorldCoord, Sint32 breakType, void* breakData, CallBackBlock*,

@@ -54,9 +54,11 @@ class ListColorDlg : public LayoutManagerUI {
 // Adds every colour the drawing's objects carry in the table's mode
 // (Global->table) to the store, each RGB value once, entering groups,
 // symbols and their definitions, plug-in objects and the symbols in walls.
+// Each object is entered once, so symbols that lead back to their own
+// definition end, and a definition placed many times costs one visit.
 // Nothing for a null store or without a table.
 void BuildTabColor(BDDColor* store);
-// One object (null: nothing) and, by its type, its members.
+// The same from one object (null: nothing) and what it leads to.
 void _BuildTabColor(MCObjectHandle object, BDDColor* store);
 // GS_ForEachBreak callback: a symbol break's object goes to _BuildTabColor
 // (env is the store). 0 (go on).

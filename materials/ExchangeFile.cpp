@@ -17,7 +17,7 @@ namespace {
 constexpr unsigned char kCR = 13;
 constexpr unsigned char kLF = 10;
 constexpr unsigned char kTab = 9;
-constexpr short kProposedNameBytes = 25;
+constexpr int kProposedNameCharacters = 25;
 constexpr short kReplaceQuestion = 19;  // table 11001
 constexpr Sint16 kYes = 1;
 
@@ -28,6 +28,18 @@ TSColor* ColourTable() { return Global ? dynamic_cast<TSColor*>(Global->table) :
 struct StoreOf : TSColor {
   static const BDDRam* Main(const TSColor& table) { return table.*(&StoreOf::fStore); }
 };
+
+// Keeps the first n characters of a Pascal string of UTF-8.
+void CutToCharacters(unsigned char* utf8, int n) {
+  int characters = 0;
+  unsigned char kept = 0;
+  for (; kept < utf8[0]; ++kept) {
+    const bool starts = (utf8[1 + kept] & 0xC0) != 0x80;
+    if (starts && characters == n) break;
+    if (starts) ++characters;
+  }
+  utf8[0] = kept;
+}
 
 // The byte that ended the field just read.
 unsigned char LastByteRead(MyFile& file) {
@@ -70,7 +82,8 @@ class Merge {
       fReplace = gSDK && gSDK->AskYesNo(question, 1) == kYes;
       fAsked = true;
     }
-    if (fReplace) fTable.ReplaceMaterial(colour, colour, name);
+    // As for a new colour: two materials of one name would stop the export.
+    if (fReplace && !fTable.FindNameInData(name, nullptr)) fTable.ReplaceMaterial(colour, colour, name);
   }
 
  private:
@@ -114,17 +127,21 @@ short ExportShader() {
   const BDDRam* store = table ? StoreOf::Main(*table) : nullptr;
   if (!store) return 0;
 
+  // The document's name is UTF-8 from here to the panel, so that it is
+  // proposed as the user wrote it.
   unsigned char proposed[256] = {0};
   GetActiveDocumentName(proposed, true);
-  Trunc(proposed, kProposedNameBytes);
+  CutToCharacters(proposed, kProposedNameCharacters);
   const unsigned char extension[] = {4, '.', 'm', 'a', 't'};
   PPcat(proposed, extension);
   char proposedC[256];
   P2CStrCopy(proposed, proposedC);
+  DVKStr name(0, kCFStringEncodingUTF8, nullptr);
+  name << proposedC;
 
   MyFile file;
   FSRef ref;
-  short status = file.MyPutFile(&ref, 0, DVKStr(proposedC, nullptr), nullptr);
+  short status = file.MyPutFile(&ref, 0, name, nullptr);
   if (status == -1) return 0;
   // A chosen file that cannot be made is not a cancel.
   if (status != 0) return kExchangeCannotOpen;

@@ -20,7 +20,8 @@ constexpr short kExchangeCannotOpen = 9;
 constexpr short kExchangeWriteFailed = 13;
 
 // Asks for a file in the save panel (proposing the active document's file
-// name, cut to 25 bytes, with ".mat") and appends one line per record of the
+// name as written, cut to 25 characters, with ".mat"; any name the file
+// system takes can be chosen) and appends one line per record of the
 // table's store, in store order, named or not; an existing file keeps its
 // lines before them. 0 written, panel cancelled, or no colour table (or no
 // store); 9 the chosen file could not be made or opened; 13 a write failed
@@ -30,7 +31,8 @@ short ExportShader();
 // Asks for a ".mat" file in the open panel and merges it into the table: a
 // colour without a material gets the file's name unless another colour has
 // that name; for colours that have one, the host's yes/no question is asked
-// once per file and its answer decides for all of them. 0 read; -1 the panel
+// once per file and its answer decides for all of them (a yes gives the
+// colour the file's name unless another colour has that name). 0 read; -1 the panel
 // was cancelled or there is no colour table; 9 the file could not be opened
 // or is empty.
 //

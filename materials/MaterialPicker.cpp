@@ -7,7 +7,6 @@
 #include "sdk/CallBack.h"
 #include "sdk/PluginGlobals.h"
 #include "support/ResourceStrings.h"
-#include "support/StringForms.h"
 
 namespace {
 
@@ -72,12 +71,9 @@ int TShadDlg::Prep() {
   fList->Init(1);
   fList->_BuildList();
   fList->SetSelect(fCurrent);
-  Uint8 text[256];
-  MatToStr(fCurrent, text, fJapanese != 0);
-  Uint16 uniName[kMaterialNameUnits + 1] = {};
-  PStringToUnicode(text, uniName, fJapanese != 0);
+  // The row's own text: an 8-bit form would lose a name outside its encoding.
   TXString name;
-  UniStringToTXString(uniName, name);
+  fList->MakeListLine(fCurrent, name);
   PutDlgString(kItemName, name, 0);
   return LayoutManagerUI::Prep();
 }

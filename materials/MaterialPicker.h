@@ -20,6 +20,8 @@ short DoShaderSLV();
 class TShadDlg : public LayoutManagerUI {
  public:
   TShadDlg();
+  // Builds the list and selects fCurrent; item 4 shows its material name as
+  // the list's row shows it.
   int Prep() override;
   // True (stays open, no message) while no row is selected; else the chosen
   // colour is kept in fCurrent.
@@ -34,7 +36,7 @@ class TShadDlg : public LayoutManagerUI {
 
   Sint32 fCurrent = -1;        // in: the colour to select; out: the chosen one
   List_Color* fList = nullptr;  // owned; from Prep to Free
-  Uint8 fJapanese = 0;
+  Uint8 fJapanese = 0;          // the encoding of MatToStr
 };
 
 // The colour's material name as a Pascal string (text: 256 bytes), Shift-JIS

@@ -32,6 +32,14 @@ std::string RomanToUtf8(const char* roman) {
   return utf8;
 }
 
+// The text when it is UTF-8, else empty.
+std::string ValidUtf8(const char* text) {
+  if (!text) return {};
+  std::u16string units;
+  if (!platform::DecodeText(kCFStringEncodingUTF8, text, std::strlen(text), units)) return {};
+  return text;
+}
+
 // UTF-8 as Mac Roman, cut to room - 1 bytes (one byte per character, so a cut
 // never splits one); empty when a character has no Mac Roman form.
 void Utf8ToRoman(const std::string& utf8, char* out, size_t room) {
@@ -215,7 +223,7 @@ short doChooseFolder(char* out) {
 short doChooseFileLocation(const char* name, char* out) {
   platform::PanelRequest request;
   request.save = true;
-  request.nameFieldStringValue = RomanToUtf8(name);
+  request.nameFieldStringValue = ValidUtf8(name);
   request.treatsFilePackagesAsDirectories = false;
   return RunPanel(request, out, kChosenSavePathSize);
 }

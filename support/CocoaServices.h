@@ -53,7 +53,8 @@ void GetCarbonDateTime(unsigned int* out);
 short doChooseFile(const char* type, char* out);
 // One existing folder. `out`: kChosenFilePathSize bytes.
 short doChooseFolder(char* out);
-// The save panel; `name` (Mac Roman, may be null) is the proposed file name.
+// The save panel; `name` (UTF-8, as paths are; may be null) is the proposed
+// file name, and one that is not UTF-8 proposes none.
 // The chosen path need not exist yet. `out`: kChosenSavePathSize bytes.
 short doChooseFileLocation(const char* name, char* out);
 

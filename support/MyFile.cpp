@@ -5,9 +5,13 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "platform/Memory.h"
+#include "platform/TextEncoding.h"
 #include "support/CocoaServices.h"
 #include "support/NumberTexts.h"
 #include "support/PathUtils.h"
@@ -136,7 +140,7 @@ short MyFile::MyFSClose() {
 
 short MyFile::MyPutFile(FSRef* ref, unsigned int, DVKStr name, char*) {
   char proposed[255];
-  name.GetCStringCopy(proposed, sizeof proposed);
+  name.GetUTF8StringCopy(proposed, sizeof proposed - 1);
   char path[kChosenSavePathSize];
   short status = doChooseFileLocation(proposed, path);
   if (status != 0) return status;
@@ -148,13 +152,12 @@ short MyFile::MyPutFile(FSRef* ref, unsigned int, DVKStr name, char*) {
   FSRef folderRef;
   status = FSPathMakeRef(folder, &folderRef, nullptr);
   if (status != noErr) return status;
-  char romanName[255];
-  UTFStringToCString(fileName, romanName);
-  unsigned short uniName[256];
-  CStringToUniString(romanName, uniName);
-  // A name that lost its characters on the way to Mac Roman cannot be made;
-  // the caller must not take ref as a file then.
-  return FSCreateFileUnicode(&folderRef, uniName[0], uniName + 1, kFSCatInfoNone, nullptr, ref, nullptr);
+  // Names are Unicode: whatever the file system takes can be made.
+  std::u16string units;
+  if (!platform::DecodeText(kCFStringEncodingUTF8, fileName, std::strlen(fileName), units)) return bdNamErr;
+  std::vector<Uint16> uniName(units.begin(), units.end());
+  return FSCreateFileUnicode(&folderRef, Uint32(uniName.size()), uniName.data(), kFSCatInfoNone, nullptr, ref,
+                             nullptr);
 }
 
 short MyFile::MyPutFile(char const* name, char* path, char*) { return doChooseFileLocation(name, path); }

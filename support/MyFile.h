@@ -31,12 +31,12 @@ class MyFile {
   MyFile();
   virtual ~MyFile();
 
-  // The save panel with name's C copy as the proposed name. The panel's
-  // status on cancel (-1) or failure. A chosen file that exists gives its
-  // reference; otherwise the file is created empty, its name taken as Mac
-  // Roman, and ref names it. 0, or the status of making the folder's
-  // reference or of creating the file (a name without Mac Roman form cannot be
-  // created). fileType and the last argument are not used.
+  // The save panel with name as the proposed name (whatever encoding name
+  // was made from). The panel's status on cancel (-1) or failure. A chosen
+  // file that exists gives its reference; otherwise the file is created
+  // empty under the chosen name, and ref names it. 0, or the status of making
+  // the folder's reference or of creating the file (a name the file system
+  // refuses). fileType and the last argument are not used.
   virtual short MyPutFile(FSRef* ref, unsigned int fileType, DVKStr name, char*);
   // Deletes the file at path, then MyFSOpenAW: always a fresh file.
   virtual short MyFSOpenW(char const* path, unsigned int fileType, unsigned int creator, unsigned char crlf);
@@ -59,7 +59,8 @@ class MyFile {
 
   // MyFSOpenAW on ref's path (at most 300 bytes; -1 otherwise).
   short MyFSOpenAW(FSRef* ref, unsigned int fileType, unsigned int creator, unsigned char crlf);
-  // The save panel; path (360 bytes) gets the choice. The panel's status.
+  // The save panel proposing name (UTF-8, may be null); path (360 bytes)
+  // gets the choice. The panel's status.
   short MyPutFile(char const* name, char* path, char*);
   // The open panel; path (304 bytes) gets the choice. The panel's status.
   short MyGetFile(char* path, char* fileType, wchar_t*);

@@ -101,6 +101,38 @@ TEST_F(ModuleProtocol, UnknownRoutineNameAndWrongArgumentCountAreErrors) {
   EXPECT_FALSE(module->Call("Check_SLV_Export_8", {VSArgValue()}, result, error));
 }
 
+TEST_F(ModuleProtocol, TheHostKnowsAndCallsTheRoutinesItsModulesRegistered) {
+  ISDK* sdk = app.mainService();
+  EXPECT_TRUE(sdk->LibraryRoutineExists(TXString("SLV_Export_8")));
+  EXPECT_TRUE(sdk->LibraryRoutineExists(TXString("Check_SLV_Export_8")));
+  EXPECT_FALSE(sdk->LibraryRoutineExists(TXString("SLV_Export_7")));
+  VSFunctionArgs check;
+  ASSERT_TRUE(sdk->CallLibraryRoutine(TXString("Check_SLV_Export_8"), check, 0));
+  EXPECT_EQ(check.result.type, kVSType_Boolean);
+  EXPECT_TRUE(check.result.boolValue);
+  // A call that does not match the routine's table is not made.
+  VSArgValue extra;
+  VSFunctionArgs wrong;
+  wrong.params = &extra;
+  wrong.paramCount = 1;
+  EXPECT_FALSE(sdk->CallLibraryRoutine(TXString("Check_SLV_Export_8"), wrong, 0));
+
+  // A test's own routines stand beside the modules' and come first.
+  bool ownCalled = false;
+  app.libraryRoutines()["Check_SLV_Export_8"] = [&](VSFunctionArgs&) { return ownCalled = true; };
+  app.libraryRoutines()["SLV_Export_7"] = [](VSFunctionArgs&) { return true; };
+  EXPECT_TRUE(sdk->LibraryRoutineExists(TXString("SLV_Export_7")));
+  VSFunctionArgs own;
+  EXPECT_TRUE(sdk->CallLibraryRoutine(TXString("Check_SLV_Export_8"), own, 0));
+  EXPECT_TRUE(ownCalled);
+  app.libraryRoutines().clear();
+
+  module.reset();
+  EXPECT_FALSE(sdk->LibraryRoutineExists(TXString("SLV_Export_8")));
+  VSFunctionArgs gone;
+  EXPECT_FALSE(sdk->CallLibraryRoutine(TXString("SLV_Export_8"), gone, 0));
+}
+
 TEST(ModuleLoading, UnusableBundlesAreReportedWithTheReason) {
   testing_support::TempDir dir;
   host::Host app;

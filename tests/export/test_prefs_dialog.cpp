@@ -10,6 +10,7 @@
 #include "export/ExportState.h"
 #include "export/PrefsDialog.h"
 #include "host/DialogHost.h"
+#include "host/Module.h"
 #include "materials/DocumentBlocks.h"
 #include "materials/TSColor.h"
 #include "materials/TabShader.h"
@@ -272,6 +273,22 @@ TEST_F(PrefsDialog, ExportGoesToTheOwnRunOrToTheRoutineOfTheVersion) {
   dialogs().QueueScript({DialogAction::Cancel()});
   EXPECT_EQ(DoExportSLV(), -1);
   EXPECT_EQ(calls.size(), 1u);
+}
+
+TEST_F(PrefsDialog, WithTheRealBundleLoadedEightIsOfferedAndRunsThroughTheHost) {
+  std::string error;
+  std::unique_ptr<host::PluginModule> module = host::PluginModule::Load(th.app, testing_support::BundleDir(), error);
+  ASSERT_NE(module, nullptr) << error;
+  EXPECT_EQ(Run({DialogAction::Cancel()}), -1);
+  EXPECT_EQ(Shown(23).choices, (std::vector<std::string>{"SLV 9", "SLV 8"}));
+  // The module's own export, reached through the host, finds nothing to
+  // export in the empty drawing.
+  dialogs().QueueScript({DialogAction::Choose(23, "SLV 8"), DialogAction::OK()});
+  EXPECT_EQ(DoExportSLV(), 30);
+
+  module.reset();
+  EXPECT_EQ(Run({DialogAction::Cancel()}), -1);
+  EXPECT_EQ(Shown(23).choices, std::vector<std::string>{"SLV 9"}) << "an unloaded module's routines are gone";
 }
 
 TEST_F(PrefsDialog, AMissingOrFailingRoutineIsAFailure) {

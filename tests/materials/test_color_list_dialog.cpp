@@ -10,6 +10,7 @@
 
 #include "export/ExportState.h"
 #include "host/DialogHost.h"
+#include "host/DrawingFile.h"
 #include "materials/ColorListDialog.h"
 #include "materials/TSColor.h"
 #include "platform/Panels.h"
@@ -126,6 +127,67 @@ TEST_F(ColorListDialog, ALongNameOfAListedKeyShowsTheAlert) {
     ASSERT_FALSE(text.IsEmpty());
     EXPECT_EQ(fresh.app.alerts(), std::vector<std::string>{text.ToUTF8()}) << "mode " << c.mode;
   }
+}
+
+struct SelfHoldingCase {
+  const char* name;
+  std::string definitions;  // the drawing's definitions, each red (181) itself
+  std::vector<int> swatches;
+};
+
+// Symbols lead to definitions, which may lead back to themselves; the loader
+// takes such a drawing and the list must still end.
+TEST_F(ColorListDialog, SymbolsThatLeadBackToTheirDefinitionEndWithEveryColourListed) {
+  const SelfHoldingCase cases[] = {
+      {"a definition holding a symbol of itself",
+       R"({"type": 16, "name": "A", "colors": {"fillFore": 181}, "children": [
+           {"type": 5, "colors": {"fillFore": 6}}, {"type": 15, "definition": "A"}]})",
+       {0x0000FF, 0xFF0000}},
+      {"two definitions holding each other",
+       R"({"type": 16, "name": "A", "colors": {"fillFore": 181}, "children": [
+           {"type": 5, "colors": {"fillFore": 6}}, {"type": 15, "definition": "B"}]},
+          {"type": 16, "name": "B", "colors": {"fillFore": 181}, "children": [
+           {"type": 5, "colors": {"fillFore": 31}}, {"type": 15, "definition": "A"}]})",
+       {0x0000FF, 0x00FF00, 0xFF0000}},
+      {"a wall in a definition whose symbol break places that definition",
+       R"({"type": 16, "name": "A", "colors": {"fillFore": 181}, "children": [
+           {"type": 68, "colors": {"fillFore": 31}, "children": [{"type": 15, "definition": "A"}],
+            "wall": {"start": [0, 0], "end": [100, 0], "width": 10, "heights": [0, 0, 0, 0],
+                     "breaks": [{"type": 1, "position": 50, "object": 0}]}}]})",
+       {0x00FF00, 0xFF0000}},
+  };
+  for (const SelfHoldingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = R"({"format": "solvane-drawing", "version": 1, "objects": [)" + c.definitions +
+                             R"(, {"type": 31, "name": "L", "colors": {"fillFore": 181},
+                                   "children": [{"type": 15, "definition": "A"}]}]})";
+    th.app.SetDocument(host::ParseDrawing(text, "self.drawing.json"));
+    StoreColorTable(th.doc(), kModeFillFore, {});
+    delete settings.table;
+    Table(kModeFillFore);
+    EXPECT_EQ(Run({DialogAction::OK()}), 0);
+    EXPECT_EQ(Swatches(Last().shown), c.swatches);
+  }
+}
+
+TEST_F(ColorListDialog, ADefinitionPlacedManyTimesIsEnteredOnce) {
+  // Each definition (red) holds two symbols of the next: 2^15 placements of
+  // the last one, which alone holds blue.
+  constexpr int kLevels = 16;
+  StoreColorTable(th.doc(), kModeFillFore, {});
+  Table(kModeFillFore);
+  std::vector<host::HostObject*> defs;
+  for (int i = 0; i < kLevels; ++i) defs.push_back(Obj(host::kSymbolDefType, kRed, nullptr));
+  for (int i = 0; i + 1 < kLevels; ++i)
+    for (int k = 0; k < 2; ++k) th.doc().NewObject(host::kSymbolType, "", defs[size_t(i)])->definition = defs[size_t(i) + 1];
+  Obj(host::kPolygonType, kBlue, defs.back());
+  th.doc().NewObject(host::kSymbolType, "", layer)->definition = defs[0];
+
+  const Uint64 before = th.app.callCount();
+  EXPECT_EQ(Run({DialogAction::OK()}), 0);
+  EXPECT_EQ(Swatches(Last().shown), (std::vector<int>{0x0000FF, 0xFF0000}));
+  // A few calls per object and per row, not per placement.
+  EXPECT_LT(th.app.callCount() - before, 2000u);
 }
 
 TEST_F(ColorListDialog, OkWritesTheColourTableAndCancelDoesNot) {

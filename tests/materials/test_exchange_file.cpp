@@ -206,6 +206,12 @@ TEST_F(ExchangeFileTest, ExportOfAnEmptyStoreAddsNothing) {
   EXPECT_EQ(ReadFile(path), Line(kGreen, u"G"));
 }
 
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
 struct ProposedNameCase {
   const char* label;
   std::string documentPath;
@@ -216,7 +222,12 @@ TEST_F(ExchangeFileTest, ExportProposesTheDocumentsNameAndACancelWritesNothing) 
   const ProposedNameCase cases[] = {
       {"saved document", "/drawings/house.vwx", "house.vwx.mat"},
       {"never saved", "", ".mat"},
-      {"long name cut to 25 bytes", "/d/abcdefghijklmnopqrstuvwxyz0123.vwx", "abcdefghijklmnopqrstuvwxy.mat"},
+      {"long name cut to 25 characters", "/d/abcdefghijklmnopqrstuvwxyz0123.vwx", "abcdefghijklmnopqrstuvwxy.mat"},
+      {"a letter of Mac Roman", "/d/Pl\u00e4n.vwx", "Pl\u00e4n.vwx.mat"},
+      {"letters outside Mac Roman", "/d/\u0414\u043e\u043c \u6728.vwx", "\u0414\u043e\u043c \u6728.vwx.mat"},
+      {"cut by characters, not bytes", "/d/" + Repeat("\u00e4", 30) + ".vwx", Repeat("\u00e4", 25) + ".mat"},
+      {"cut never splits a character", "/d/" + std::string(24, 'a') + "\u6728\u6728.vwx",
+       std::string(24, 'a') + "\u6728.mat"},
   };
   Add(kRed, u"R");
   for (const ProposedNameCase& c : cases) {
@@ -227,6 +238,21 @@ TEST_F(ExchangeFileTest, ExportProposesTheDocumentsNameAndACancelWritesNothing) 
     EXPECT_TRUE(platform::LastPanelRequest().save) << c.label;
   }
   EXPECT_TRUE(fs::is_empty(dir.path));
+}
+
+TEST_F(ExchangeFileTest, AnyNameTheFileSystemTakesIsWrittenAndRead) {
+  const std::string names[] = {"Pl\u00e4n.mat", "\u0414\u043e\u043c.mat", "\u6728.mat", "\U0001F3E0 house.mat"};
+  for (const std::string& name : names) {
+    Reset();
+    Add(kRed, u"R");
+    EXPECT_EQ(Export(PathOf(name)), 0) << name;
+    EXPECT_EQ(ReadFile(PathOf(name)), Line(kRed, u"R")) << name;
+    Reset();
+    EXPECT_EQ(Import(PathOf(name)), 0) << name;
+    EXPECT_EQ(Table(), (Contents{{Key(kRed), u"R"}})) << name;
+  }
+  // One the file system refuses is still a file that cannot be made.
+  EXPECT_EQ(Export(PathOf(std::string(256, 'n') + ".mat")), kExchangeCannotOpen);
 }
 
 TEST_F(ExchangeFileTest, ExportReportsAFailedWriteOut) {
@@ -346,6 +372,18 @@ TEST_F(ExchangeFileTest, ANameThatAnotherColourHasIsDroppedAndReadingGoesOn) {
   ASSERT_EQ(Import(path), 0);
   EXPECT_EQ(Table(), (Contents{{Key(kBlue), u"Free"}, {Key(kRed), u"Taken"}})) << Show(Table());
   EXPECT_TRUE(Questions().empty());
+}
+
+TEST_F(ExchangeFileTest, AReplacementNameThatAnotherColourHasIsDroppedToo) {
+  // Two materials of one name would stop every export (36).
+  Add(kRed, u"Brick");
+  Add(kGreen, u"Grass");
+  host.app.yesNoAnswers().push_back(true);
+  std::string path = WriteFile("swap.mat", Cat({Line(kRed, u"Grass"), Line(kGreen, u"Moss"), Line(kBlue, u"Brick")}));
+  ASSERT_EQ(Import(path), 0);
+  EXPECT_EQ(Table(), (Contents{{Key(kGreen), u"Moss"}, {Key(kRed), u"Brick"}})) << Show(Table());
+  EXPECT_EQ(table->CheckTabShader(), 0);
+  EXPECT_EQ(Questions().size(), 1u);
 }
 
 // ---- Older layout -------------------------------------------------------------------------

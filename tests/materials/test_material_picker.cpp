@@ -129,12 +129,19 @@ TEST_F(MaterialPicker, AColourWithoutMaterialStartsWithNothingChosenAndOkNeedsAR
 }
 
 TEST_F(MaterialPicker, ANameOutsideAsciiShowsAsInItsRow) {
-  Table(kModeFillFore, {{kRedRGB, u"B\u00e9ton cir\u00e9"}});
-  Filled(kRed, true);
-  Run({{DialogAction::Cancel()}});
-  const host::DialogRecord& r = Picker();
-  EXPECT_EQ(r.shown.Find(kName)->text, "B\u00e9ton cir\u00e9");
-  EXPECT_EQ(Names(r.shown), std::vector<std::string>{"B\u00e9ton cir\u00e9"});
+  // Mac Roman has the first; neither 8-bit encoding of a Western system has
+  // the others.
+  const std::u16string names[] = {u"B\u00e9ton cir\u00e9", u"\u041a\u0438\u0440\u043f\u0438\u0447", u"\u6728"};
+  for (const std::u16string& name : names) {
+    SCOPED_TRACE(Utf8(name));
+    delete settings.table;
+    Table(kModeFillFore, {{kRedRGB, name}});
+    Filled(kRed, true);
+    Run({{DialogAction::Cancel()}});
+    const host::DialogRecord& r = Picker();
+    EXPECT_EQ(r.shown.Find(kName)->text, Utf8(name));
+    EXPECT_EQ(Names(r.shown), std::vector<std::string>{Utf8(name)});
+  }
 }
 
 TEST_F(MaterialPicker, DoesNotOpen) {

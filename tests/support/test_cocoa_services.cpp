@@ -281,12 +281,24 @@ TEST_F(CocoaPanels, SavePanelProposesTheNameAndAcceptsANewFileInAnExistingFolder
   std::string fresh = (dir.path / "new.mat").string();
   platform::QueuePanelAnswer(fresh);
   std::vector<char> out(kChosenSavePathSize, '#');
-  EXPECT_EQ(doChooseFileLocation("Caf\x8e.mat", out.data()), 0);  // Mac Roman e acute
+  EXPECT_EQ(doChooseFileLocation("Caf\xC3\xA9.mat", out.data()), 0);
   EXPECT_STREQ(out.data(), fresh.c_str());
   platform::PanelRequest r = platform::LastPanelRequest();
   EXPECT_TRUE(r.save);
   EXPECT_EQ(r.nameFieldStringValue, "Caf\xC3\xA9.mat");
   EXPECT_FALSE(r.treatsFilePackagesAsDirectories);
+
+  // The proposed name is UTF-8, as paths are: any letter, none lost.
+  const std::pair<const char*, std::string> names[] = {
+      {"\xD0\x94\xD0\xBE\xD0\xBC.mat", "\xD0\x94\xD0\xBE\xD0\xBC.mat"},
+      {"\xE6\x9C\xA8.mat", "\xE6\x9C\xA8.mat"},
+      {"Caf\x8e.mat", ""},  // not UTF-8: nothing proposed
+  };
+  for (const auto& [name, proposed] : names) {
+    platform::QueuePanelAnswer(fresh);
+    EXPECT_EQ(doChooseFileLocation(name, out.data()), 0) << name;
+    EXPECT_EQ(platform::LastPanelRequest().nameFieldStringValue, proposed) << name;
+  }
 
   struct {
     const char* name;

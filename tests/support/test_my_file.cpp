@@ -510,10 +510,29 @@ TEST_F(MyFileTest, PutFileReportsCancelAndNamesItCannotCreate) {
   FSRef ref;
   platform::QueuePanelCancel();
   EXPECT_EQ(file.MyPutFile(&ref, 0, DVKStr("x", nullptr), nullptr), -1);
-  std::string chosen = std::filesystem::canonical(tmp.path).string() + "/\xE6\x97\xA5.mat";  // no Mac Roman form
+  // Longer than a file name may be.
+  std::string chosen = std::filesystem::canonical(tmp.path).string() + "/" + std::string(256, 'n') + ".mat";
   platform::QueuePanelAnswer(chosen);
   EXPECT_NE(file.MyPutFile(&ref, 0, DVKStr("x", nullptr), nullptr), 0);
   EXPECT_TRUE(std::filesystem::is_empty(tmp.path));
+}
+
+TEST_F(MyFileTest, PutFileProposesAndCreatesNamesOutsideMacRoman) {
+  const std::string folder = std::filesystem::canonical(tmp.path).string();
+  const char* names[] = {"\xE6\x97\xA5.mat", "\xD0\x94\xD0\xBE\xD0\xBC.mat", "Pl\xC3\xA4n.mat"};
+  for (const char* name : names) {
+    const std::string chosen = folder + "/" + name;
+    platform::QueuePanelAnswer(chosen);
+    FSRef ref;
+    DVKStr proposed(0, kCFStringEncodingUTF8, nullptr);
+    proposed << name;
+    EXPECT_EQ(file.MyPutFile(&ref, 0, proposed, nullptr), 0) << name;
+    EXPECT_EQ(platform::LastPanelRequest().nameFieldStringValue, name);
+    EXPECT_TRUE(std::filesystem::exists(chosen)) << name;
+    char made[300];
+    ASSERT_EQ(FSRefMakePath(&ref, made, sizeof made), 0) << name;
+    EXPECT_EQ(std::string(made), chosen);
+  }
 }
 
 TEST_F(MyFileTest, GetFileGivesTheChosenFile) {
