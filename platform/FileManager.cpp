@@ -46,7 +46,10 @@ bool HasEnded(pid_t pid) { return pid != ::getpid() && ::kill(pid, 0) != 0 && er
 std::string TemporaryName(const std::string& target, const TemporaryNames& names, int serial) {
   fs::path t(target);
   std::string name = names.lead + t.filename().string() + names.mark + std::to_string(::getpid());
-  if (names.serial) name += "-" + std::to_string(serial < 0 ? 0 : serial);
+  if (names.serial) {
+    name += '-';
+    name += std::to_string(serial < 0 ? 0 : serial);
+  }
   return (t.parent_path() / name).string();
 }
 

@@ -14,7 +14,9 @@
 // the room a reader is given and never yields a byte it did not read.
 //
 // In write mode bytes always land at the end of the file. Only MyFSClose
-// writes the last pending bytes; the destructor does not close.
+// writes the last pending bytes; the destructor does not close. An opening
+// never waits: a FIFO without a peer is a file that cannot be opened (or, for
+// reading, one whose size cannot be had).
 #pragma once
 
 #include <cstdio>
