@@ -73,17 +73,23 @@ short DVKPolygone::Add(const WorldPt& p) {
 
   // Seen from outside, the points lie within a half turn: the two touching
   // points have the extreme directions relative to point 0, which may
-  // itself be either one.
+  // itself be either one. Of points in one direction the high side takes the
+  // farthest and the low side the nearest, so that a set all on one line
+  // with p still gives two touching points.
   fNewPoint = p;
   fTangentLow = fTangentHigh = 0;
   double max = 0, min = 0;
+  const auto distance2 = [&](short j) {
+    return (fPoints[j].x - p.x) * (fPoints[j].x - p.x) + (fPoints[j].y - p.y) * (fPoints[j].y - p.y);
+  };
   for (short j = 1; j < fPointCount; ++j) {
     double rel = fAngles[j] - fAngles[0];
     RecalAngle(rel);
-    if (rel > max) {
+    if (rel > max || (rel == max && distance2(j) > distance2(fTangentHigh))) {
       fTangentHigh = j;
       max = rel;
-    } else if (rel < min) {
+    }
+    if (rel < min || (rel == min && distance2(j) < distance2(fTangentLow))) {
       fTangentLow = j;
       min = rel;
     }
@@ -109,11 +115,23 @@ void DVKPolygone::RemoveBadPoints() {
   fTangentLowPt = fPoints[lo];
   fTangentHighPt = fPoints[hi];
 
+  // The chain that faces the new point goes. A point on the chord itself
+  // (points in one line) tells nothing: the next one of its chain decides,
+  // and a chain wholly on the chord leaves the decision to the other one.
+  WorldPt e(fTangentHighPt.x - fTangentLowPt.x, fTangentHighPt.y - fTangentLowPt.y);
+  MyNormal(e);
+  const auto offChord = [&](short j) {
+    return std::fabs((fPoints[j].x - fTangentLowPt.x) * e.x + (fPoints[j].y - fTangentLowPt.y) * e.y) >= kSideTolerance;
+  };
+  short inner = short(lo + 1);
+  while (inner < hi && !offChord(inner)) ++inner;
   bool replaceInner;
-  if (lo + 1 < hi) {
-    replaceInner = IsBadPoint(fPoints[lo + 1]) == 3;
+  if (inner < hi) {
+    replaceInner = IsBadPoint(fPoints[inner]) == 3;
   } else {
-    const short k = lo == 0 ? short(fPointCount - 1) : short(lo - 1);
+    short k = lo == 0 ? short(fPointCount - 1) : short(lo - 1);
+    for (short left = short(fPointCount - (hi - lo + 1)); left > 1 && !offChord(k); --left)
+      k = k == 0 ? short(fPointCount - 1) : short(k - 1);
     replaceInner = IsBadPoint(fPoints[k]) == 4;
   }
 

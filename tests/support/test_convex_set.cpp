@@ -60,6 +60,11 @@ TEST(ConvexSet, PointsGrowTheBoundary) {
       {"the first three are taken as they come", {{0, 0}, {0, 0.5}, {10, 0}, {20, 0}}, {{0, 0}, {10, 0}, {20, 0}}},
       {"point 0 is a touching point", {{0, 0}, {-20000, 500}, {-1000, 1000}, {0, -100000}},
        {{0, 0}, {0, -100000}, {-20000, 500}, {-1000, 1000}}},
+      {"on one line, beyond its end", {{0, 0}, {10, 0}, {20, 0}, {30, 0}}, {{0, 0}, {10, 0}, {20, 0}, {30, 0}}},
+      {"on one line, before its start", {{0, 0}, {10, 0}, {20, 0}, {-10, 0}}, {{0, 0}, {10, 0}, {20, 0}, {-10, 0}}},
+      {"beyond a side whose first inner point is on the chord",
+       {{30, 20}, {30, 50}, {10, 50}, {40, 50}, {50, 50}, {30, 0}},
+       {{50, 50}, {40, 50}, {30, 50}, {10, 50}, {30, 0}}},
       {"40 outside a long edge, at nearly a half turn", {{0, 0}, {200000, 0}, {0, 100000}, {100000, -40}},
        {{0, 0}, {100000, -40}, {200000, 0}, {0, 100000}}},
   };
@@ -127,6 +132,12 @@ TEST(ConvexSet, RandomSetsKeepEveryPointWithinTheBoundary) {
   for (int n = 0; n < 20000; ++n) {
     std::vector<WorldPt> pts(4 + random() % 20);
     for (WorldPt& p : pts) p = WorldPt(coordinate(), coordinate());
+    sets.push_back(pts);
+  }
+  // Points of a small grid: many on one line, many repeated.
+  for (int n = 0; n < 5000; ++n) {
+    std::vector<WorldPt> pts(4 + random() % 20);
+    for (WorldPt& p : pts) p = WorldPt(10.0 * double(random() % 7), 10.0 * double(random() % 7));
     sets.push_back(pts);
   }
   int bad = 0;
