@@ -1,6 +1,7 @@
 #include "export/SceneLog.h"
 
 #include "export/ExportState.h"
+#include "platform/SystemLog.h"
 #include "support/PrefFiles.h"
 #include "support/ResourceStrings.h"
 
@@ -14,15 +15,24 @@ constexpr OSType kTextCreator = MakeOSType('t', 't', 'x', 't');
 }  // namespace
 
 CSimpleFeedback::~CSimpleFeedback() {
-  if (fLogOpen) fLog.MyFSClose();
+  if (fLogOpen) CloseLog();
 }
 
 void CSimpleFeedback::warning(SlvKit::ISlvMgr*, const char* text) {
   if (!text) return;
   if (Global && Global->inShaders) return;
+  // Made again, the log would lose the lines that did reach it.
+  if (fLogLost) return;
   if (!fLogOpen) CreateLogFile();
   if (!fLogOpen) return;
-  fLog.MyWritelnCStr(text);
+  if (fLog.MyWritelnCStr(text) != 0) CloseLog();
+}
+
+void CSimpleFeedback::CloseLog() {
+  fLogOpen = 0;
+  if (fLog.MyFSClose() == 0) return;
+  fLogLost = 1;
+  platform::SystemLog("Could not write the warning log \"" + fPath + "\": warnings were lost");
 }
 
 void CSimpleFeedback::CreateLogFile() {
@@ -32,5 +42,7 @@ void CSimpleFeedback::CreateLogFile() {
   if (name.IsEmpty()) return;
   char path[kPrefPathRoom];
   if (DvkGetFolderSpec(kLogFolderKind, name, false, path) != 0) return;
-  if (fLog.MyFSOpenW(path, kTextType, kTextCreator, 0) == 0) fLogOpen = 1;
+  if (fLog.MyFSOpenW(path, kTextType, kTextCreator, 0) != 0) return;
+  fLogOpen = 1;
+  fPath = path;
 }

@@ -1,6 +1,8 @@
 // The scene library's warnings of one export, as lines of a text log file.
 #pragma once
 
+#include <string>
+
 #include "sdk/Types.h"
 #include "slvkit/SlvKit.h"
 #include "support/MyFile.h"
@@ -10,8 +12,10 @@
 // folder 1) is made afresh, replacing an older one, only when the first
 // warning arrives that is still to be kept: once the export has started on
 // the scene's material list (Global->inShaders), warnings are dropped. A log
-// that cannot be made is tried again at the next warning; no failure of the
-// log reaches the export.
+// that cannot be made is tried again at the next warning. A log that lost
+// lines (a write or its close failed) is closed, named in the system log, and
+// takes no more warnings in this run; no failure of the log reaches the
+// export.
 class CSimpleFeedback final : public SlvKit::ISlvFeedback {
  public:
   CSimpleFeedback() = default;
@@ -31,6 +35,10 @@ class CSimpleFeedback final : public SlvKit::ISlvFeedback {
   bool IsLogOpen() const { return fLogOpen != 0; }
 
  private:
+  void CloseLog();
+
   MyFile fLog;
   Uint8 fLogOpen = 0;
+  Uint8 fLogLost = 0;
+  std::string fPath;
 };

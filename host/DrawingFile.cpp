@@ -15,6 +15,7 @@
 
 #include "host/Base64.h"
 #include "host/RecordFile.h"
+#include "platform/FileManager.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
@@ -709,8 +710,8 @@ std::string FormatDrawing(const Document& document) {
 
 void SaveDrawing(const Document& document, const fs::path& file) {
   std::string text = FormatDrawing(document);
-  fs::path temp = file;
-  temp += ".tmp-" + std::to_string(::getpid());
+  const platform::TemporaryNames saving{"", ".tmp-"};
+  const fs::path temp = platform::TemporaryName(file.string(), saving);
   FILE* f = std::fopen(temp.c_str(), "wb");
   if (!f) throw DrawingFileError(file.string() + ": cannot write the drawing file");
   bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
@@ -722,6 +723,7 @@ void SaveDrawing(const Document& document, const fs::path& file) {
     fs::remove(temp, ec);
     throw DrawingFileError(file.string() + ": cannot write the drawing file");
   }
+  platform::RemoveStaleTemporaries(file.string(), saving);  // what killed saves left
 }
 
 }  // namespace host

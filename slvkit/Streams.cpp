@@ -1,8 +1,11 @@
 #include "slvkit/Scene.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +25,41 @@ std::string hex64(std::uint64_t v) {
   std::string s(16, '0');
   for (int i = 15; i >= 0; --i, v >>= 4) s[static_cast<std::size_t>(i)] = hex[v & 15];
   return s;
+}
+
+// The temporary files of a target: "." + name + ".tmp-" + the writer's
+// process id + "-" + 16 hex digits.
+std::string tempHead(const std::string& base) { return "." + base + ".tmp-"; }
+
+// The writer's process id when `name` is exactly one of those of `head`.
+pid_t tempWriter(const std::string& name, const std::string& head) {
+  if (name.size() < head.size() + 18 || name.compare(0, head.size(), head) != 0) return 0;
+  const std::string::size_type dash = name.size() - 17;
+  if (name[dash] != '-') return 0;
+  for (std::size_t i = dash + 1; i < name.size(); ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(name[i])) || std::isupper(static_cast<unsigned char>(name[i]))) return 0;
+  const std::string id = name.substr(head.size(), dash - head.size());
+  if (id.empty() || id.size() > 9 || id[0] == '0') return 0;
+  for (char c : id)
+    if (c < '0' || c > '9') return 0;
+  return static_cast<pid_t>(std::stol(id));
+}
+
+// A write that was killed leaves its temporary file: once a write of the
+// same target has succeeded, those of processes that have ended go.
+void removeStaleTemps(const std::string& dir, const std::string& base) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return;
+  const std::string head = tempHead(base);
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    const pid_t writer = tempWriter(name, head);
+    if (writer <= 0 || writer == ::getpid() || ::kill(writer, 0) == 0 || errno != ESRCH) continue;
+    struct stat st;
+    const std::string path = dir + name;
+    if (lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(path.c_str());
+  }
+  ::closedir(d);
 }
 
 }  // namespace
@@ -95,7 +133,7 @@ CSlvFileWriteStream::CSlvFileWriteStream(const char* path) : target_(path ? path
     SlvId random = detail::newId();
     std::uint64_t tag;
     std::memcpy(&tag, random.bytes, sizeof tag);
-    temp_ = dir + "." + base + ".tmp-" + hex64(tag);
+    temp_ = dir + tempHead(base) + std::to_string(::getpid()) + "-" + hex64(tag);
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0 && (errno != EEXIST || attempt >= 100)) {
       int err = errno;
@@ -180,6 +218,8 @@ void CSlvFileWriteStream::close() {
       (void)::fsync(dfd);
       ::close(dfd);
     }
+    removeStaleTemps(slash == std::string::npos ? "" : target_.substr(0, slash + 1),
+                     slash == std::string::npos ? target_ : target_.substr(slash + 1));
   }
   closed_ = true;
 }

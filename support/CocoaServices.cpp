@@ -98,12 +98,23 @@ bool Within(const fs::path& inner, const fs::path& outer) {
   return true;
 }
 
+// The items made beside a target before they replace it; a copy may be a
+// folder.
+const platform::TemporaryNames kStagingNames{".", ".replacing-", true, true};
+
 // A free name beside `to` for the item that will replace it.
 std::string StagingPath(const fs::path& to) {
   for (int i = 0;; ++i) {
-    fs::path candidate = to.parent_path() / ("." + to.filename().string() + ".replacing-" + std::to_string(i));
-    if (!platform::FileExistsAtPath(candidate.string())) return candidate.string();
+    std::string candidate = platform::TemporaryName(to.string(), kStagingNames, i);
+    if (!platform::FileExistsAtPath(candidate)) return candidate;
   }
+}
+
+// A replace that was killed leaves its staging item; the next one that
+// succeeds takes it away.
+short Replaced(const fs::path& target) {
+  platform::RemoveStaleTemporaries(target.string(), kStagingNames);
+  return 0;
 }
 
 // Copies or moves `from` over `to`: the new item is made beside `to` first,
@@ -124,11 +135,11 @@ short Replace(const char* from, const char* to, bool move) {
     LogError(error);
     return -1;
   }
-  if (std::rename(staging.c_str(), target.c_str()) == 0) return 0;  // a file over a file
+  if (std::rename(staging.c_str(), target.c_str()) == 0) return Replaced(target);  // a file over a file
   if (platform::FileExistsAtPath(target.string()) && !platform::RemoveItemAtPath(target.string(), error)) {
     LogError(error);
   } else if (std::rename(staging.c_str(), target.c_str()) == 0) {
-    return 0;
+    return Replaced(target);
   } else {
     LogError({std::string(verb) + " \"" + staging + "\" to \"" + target.string() + "\": " + std::strerror(errno),
               {{"path", target.string()}, {"reason", std::strerror(errno)}}});

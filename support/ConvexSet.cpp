@@ -14,6 +14,13 @@ constexpr double kNearDistance = 5;
 // Angles within this of a half turn put the point between two neighbours.
 constexpr double kAngleTolerance = 0.1;
 constexpr double kSideTolerance = 0.1;
+
+double DistanceToSegment(const WorldPt& p, const WorldPt& a, const WorldPt& b) {
+  const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+  double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
+  t = t < 0 ? 0 : (t > 1 ? 1 : t);
+  return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
 }  // namespace
 
 DVKPolygone::DVKPolygone()
@@ -44,34 +51,49 @@ short DVKPolygone::Add(const WorldPt& p) {
 
   for (short j = 0; j < fPointCount; ++j)
     fAngles[j] = GetAngle(WorldPt(fPoints[j].x - p.x, fPoints[j].y - p.y));
+  // Nearly a half turn between two neighbours puts p on the edge between
+  // them, but along a long edge that angle still leaves room outside: only a
+  // point within the ignore distance of the edge is taken as on it.
+  const auto onEdge = [&](short from, short to, double a) {
+    return std::fabs(std::fabs(a) - 180) < kAngleTolerance &&
+           DistanceToSegment(p, fPoints[from], fPoints[to]) < kNearDistance;
+  };
   double sum = 0;
   for (short j = 1; j < fPointCount; ++j) {
     double a = fAngles[j] - fAngles[j - 1];
     RecalAngle(a);
-    if (std::fabs(std::fabs(a) - 180) < kAngleTolerance) return 0;
+    if (onEdge(short(j - 1), j, a)) return 0;
     sum += a;
   }
   double a = fAngles[0] - fAngles[fPointCount - 1];
   RecalAngle(a);
-  if (std::fabs(std::fabs(a) - 180) < kAngleTolerance) return 0;
+  if (onEdge(short(fPointCount - 1), 0, a)) return 0;
   // Directions that wind once around p: it is inside.
   if (std::fabs(sum + a) >= kAngleTolerance) return 0;
 
-  fTangentLow = fTangentHigh = -1;
+  // Seen from outside, the points lie within a half turn: the two touching
+  // points have the extreme directions relative to point 0, which may
+  // itself be either one. Of points in one direction the high side takes the
+  // farthest and the low side the nearest, so that a set all on one line
+  // with p still gives two touching points.
   fNewPoint = p;
-  double max = -1, min = 1;
-  for (short j = 0; j < fPointCount; ++j) {
+  fTangentLow = fTangentHigh = 0;
+  double max = 0, min = 0;
+  const auto distance2 = [&](short j) {
+    return (fPoints[j].x - p.x) * (fPoints[j].x - p.x) + (fPoints[j].y - p.y) * (fPoints[j].y - p.y);
+  };
+  for (short j = 1; j < fPointCount; ++j) {
     double rel = fAngles[j] - fAngles[0];
     RecalAngle(rel);
-    if (rel > max) {
+    if (rel > max || (rel == max && distance2(j) > distance2(fTangentHigh))) {
       fTangentHigh = j;
       max = rel;
-    } else if (rel < min) {
+    }
+    if (rel < min || (rel == min && distance2(j) < distance2(fTangentLow))) {
       fTangentLow = j;
       min = rel;
     }
   }
-  if (fTangentLow == -1) fTangentLow = 0;
   RemoveBadPoints();
   return 0;
 }
@@ -93,11 +115,23 @@ void DVKPolygone::RemoveBadPoints() {
   fTangentLowPt = fPoints[lo];
   fTangentHighPt = fPoints[hi];
 
+  // The chain that faces the new point goes. A point on the chord itself
+  // (points in one line) tells nothing: the next one of its chain decides,
+  // and a chain wholly on the chord leaves the decision to the other one.
+  WorldPt e(fTangentHighPt.x - fTangentLowPt.x, fTangentHighPt.y - fTangentLowPt.y);
+  MyNormal(e);
+  const auto offChord = [&](short j) {
+    return std::fabs((fPoints[j].x - fTangentLowPt.x) * e.x + (fPoints[j].y - fTangentLowPt.y) * e.y) >= kSideTolerance;
+  };
+  short inner = short(lo + 1);
+  while (inner < hi && !offChord(inner)) ++inner;
   bool replaceInner;
-  if (lo + 1 < hi) {
-    replaceInner = IsBadPoint(fPoints[lo + 1]) == 3;
+  if (inner < hi) {
+    replaceInner = IsBadPoint(fPoints[inner]) == 3;
   } else {
-    const short k = lo == 0 ? short(fPointCount - 1) : short(lo - 1);
+    short k = lo == 0 ? short(fPointCount - 1) : short(lo - 1);
+    for (short left = short(fPointCount - (hi - lo + 1)); left > 1 && !offChord(k); --left)
+      k = k == 0 ? short(fPointCount - 1) : short(k - 1);
     replaceInner = IsBadPoint(fPoints[k]) == 4;
   }
 

@@ -29,13 +29,15 @@ constexpr Sint16 kPlanRotationSetting = 93;
 constexpr Sint16 kUpdatePluginObjectsRequest = 3663;
 
 // Reads the variable into a block of the caller's value and type; the value
-// is taken back only when the host kept the type.
+// is taken back only when the host kept the type (true then).
 template <class T, class Read>
-void ReadTyped(char** object, short selector, T& value, Read read) {
+bool ReadTyped(char** object, short selector, T& value, Read read) {
   TVariableBlock block(value);
   const TVariableBlock::Type expected = block.GetType();
   GS_GetObjectVariable(gCBP, object, selector, block);
-  if (block.GetType() == expected) value = read(block);
+  if (block.GetType() != expected) return false;
+  value = read(block);
+  return true;
 }
 
 bool NearlyEqual(double a, double b) {
@@ -53,8 +55,8 @@ bool IsContainer(Sint16 type) { return type == kGroupType || type == kPluginObje
 
 void GetVariable(char** object, short selector, unsigned char& value) {
   bool b = value != 0;
-  ReadTyped(object, selector, b, [](const TVariableBlock& v) { return v.GetBoolean(); });
-  value = b ? 1 : 0;
+  // Another type answered: the caller's byte stays as it was, 2 included.
+  if (ReadTyped(object, selector, b, [](const TVariableBlock& v) { return v.GetBoolean(); })) value = b ? 1 : 0;
 }
 void GetVariable(char** object, short selector, short& value) {
   ReadTyped(object, selector, value, [](const TVariableBlock& v) { return v.GetShort(); });

@@ -214,8 +214,11 @@ void LayoutManagerUI::PutDlgLongMM(int item, int mm, unsigned char select, unsig
 bool LayoutManagerUI::GetDlgLongMM(int item, int& mm) {
   double value = 0;
   if (!GetDlgCoord(item, value)) return false;
-  double x = value / CoordsPerMM();
-  if (std::isnan(x)) x = 0;  // 0/0 from a zero scale
+  // Without a finite, non-zero factor no text means a length in millimetres.
+  const double k = CoordsPerMM();
+  if (k == 0 || !std::isfinite(k)) return false;
+  double x = value / k;
+  if (std::isnan(x)) return false;
   if (x > 2147483647.0) mm = 2147483647;
   else if (x < -2147483648.0) mm = -2147483647 - 1;
   else if (x > 0) mm = static_cast<int>(std::trunc(x + 0.5000000001));

@@ -90,7 +90,8 @@ class LayoutManagerUI : public VWFC::VWUI::VWDialog {
   void PutDlgAngle(int item, double value, unsigned char select);
   bool GetDlgAngle(int item, double& value);
   // Whole millimetres as document coordinates; reading rounds half away from
-  // zero and clamps to the 32-bit range; mm untouched on failure.
+  // zero and clamps to the 32-bit range. False, mm untouched, also when the
+  // document's units give no finite, non-zero coordinates per millimetre.
   void PutDlgLongMM(int item, int mm, unsigned char select, unsigned char asText);
   bool GetDlgLongMM(int item, int& mm);
   // asText: a static text shows the decimal value; else an edit integer.

@@ -1,5 +1,8 @@
 #include "support/MyFile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cassert>
 #include <climits>
@@ -33,6 +36,17 @@ int ClampToInt(double d) {
   return int(d);
 }
 
+// fopen without the wait on a FIFO that has no one at its other end: the
+// opening does not block, the stream then does.
+std::FILE* OpenStream(const char* path, int flags, const char* mode) {
+  const int fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  const int status = ::fcntl(fd, F_GETFL);
+  std::FILE* f = status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1 ? nullptr : ::fdopen(fd, mode);
+  if (!f) ::close(fd);
+  return f;
+}
+
 }  // namespace
 
 MyFile::MyFile() = default;
@@ -40,19 +54,20 @@ MyFile::~MyFile() = default;
 
 // ---- Opening and closing ---------------------------------------------------------
 
-void MyFile::Release() {
+short MyFile::Release() {
   DisposePtr(fBuffer);
-  if (fFile) std::fclose(fFile);
+  const bool closed = !fFile || std::fclose(fFile) == 0;
   fBuffer = fCursor = nullptr;
   fFile = nullptr;
   fLength = fCount = fBufferOffset = 0;
   fOpen = false;
+  return closed ? 0 : 1;
 }
 
 short MyFile::MyFSOpenAW(char const* path, unsigned int fileType, unsigned int creator, unsigned char crlf) {
   assert(!fOpen && "close the file before opening another");
   if (!path) return -1;
-  std::FILE* f = std::fopen(path, "a");
+  std::FILE* f = OpenStream(path, O_WRONLY | O_CREAT | O_APPEND, "a");
   if (!f) return -1;
   // The object's own buffer is the only one: a write-out that fails is seen
   // at once.
@@ -66,6 +81,7 @@ short MyFile::MyFSOpenAW(char const* path, unsigned int fileType, unsigned int c
   fBuffer = fCursor = buffer;
   fCount = fLength = fBufferOffset = 0;
   fWriteMode = true;
+  fWriteFailed = false;
   fOpen = true;
   fCRLF = crlf != 0;
 
@@ -100,7 +116,7 @@ short MyFile::MyFSOpen(char* path) {
   fOpen = false;
   fCRLF = false;
   if (!path) return -1;
-  std::FILE* f = std::fopen(path, "r");
+  std::FILE* f = OpenStream(path, O_RDONLY, "r");
   if (!f) return -1;
   long size = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
   if (size < 0 || size > INT_MAX || std::fseek(f, 0, SEEK_SET) != 0) {
@@ -131,9 +147,12 @@ short MyFile::MyFSOpen(FSRef* ref) {
 
 short MyFile::MyFSClose() {
   if (!fOpen) return 0;
-  short status = fWriteMode ? WriteOut() : 0;
-  Release();
-  return status;
+  if (!fWriteMode) {
+    Release();
+    return 0;
+  }
+  const bool lost = WriteOut() != 0 || fWriteFailed;
+  return Release() != 0 || lost ? 1 : 0;
 }
 
 // ---- Choosing a file ---------------------------------------------------------------
@@ -224,7 +243,11 @@ short MyFile::WriteOut() {
   fBufferOffset += pending;
   fCount = 0;
   fCursor = fBuffer;
-  return pending > 0 && written == 0 ? 1 : 0;
+  // A write cut short leaves the file without the rest: as much a failure as
+  // none written.
+  if (pending > 0 && written < size_t(pending)) fWriteFailed = true;
+  else return 0;
+  return 1;
 }
 
 short MyFile::MyWriteChar(unsigned char c) {

@@ -3,8 +3,8 @@
 // separated fields, lines, numbers, dates and UTF-16 names.
 //
 // Statuses are 16-bit. A write returns the status of its last byte: 1 when
-// writing out the buffer failed at that byte (no pending byte was written;
-// the bytes are dropped and writing goes on), else 0. Readers return 0,
+// writing out the buffer failed at that byte (fewer bytes went out than were
+// pending; the rest are dropped and writing goes on), else 0. Readers return 0,
 // kMyFileEOF at the end of the file (what was read before it is still
 // delivered) or the non-zero status of a failed seek.
 //
@@ -14,7 +14,9 @@
 // the room a reader is given and never yields a byte it did not read.
 //
 // In write mode bytes always land at the end of the file. Only MyFSClose
-// writes the last pending bytes; the destructor does not close.
+// writes the last pending bytes; the destructor does not close. An opening
+// never waits: a FIFO without a peer is a file that cannot be opened (or, for
+// reading, one whose size cannot be had).
 #pragma once
 
 #include <cstdio>
@@ -64,8 +66,9 @@ class MyFile {
   short MyPutFile(char const* name, char* path, char*);
   // The open panel; path (304 bytes) gets the choice. The panel's status.
   short MyGetFile(char* path, char* fileType, wchar_t*);
-  // Not open: 0. Writes out pending bytes (1 when that fails), releases the
-  // buffer and closes the stream.
+  // Not open: 0. Writes out pending bytes, releases the buffer and closes the
+  // stream. In write mode 1 when any write-out since the opening failed or
+  // the stream did not close cleanly: the file lacks bytes that were written.
   short MyFSClose();
 
   void SetFSepar(char c) { fSeparator = c; }
@@ -171,7 +174,8 @@ class MyFile {
   short ReadShortField(short* v, bool restOfLine);
   short ReadDecField(int* v, int scale, bool restOfLine);
   short FillAt(int offset);
-  void Release();
+  // 1 when the stream did not close cleanly.
+  short Release();
 
   char* fBuffer = nullptr;
   char* fCursor = nullptr;
@@ -179,6 +183,7 @@ class MyFile {
   int fBufferOffset = 0;
   int fCount = 0;
   bool fWriteMode = false;
+  bool fWriteFailed = false;  // a write-out since the opening lost bytes
   bool fOpen = false;
   bool fCRLF = false;
   char fSeparator = '\t';

@@ -1,5 +1,9 @@
 #include "support/PrefFiles.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -82,6 +86,22 @@ TXString FromPascal(const unsigned char* name) {
 // Closes the stream; false when buffered bytes could not be written.
 bool Close(FILE* file) { return std::fclose(file) == 0; }
 
+// A preference file is a regular file of its own: a symbolic link planted at
+// its name is not followed and a FIFO is not waited on. Writing empties the
+// file only once it is known to be one.
+FILE* OpenRegular(const char* path, bool forWriting) {
+  const int flags = forWriting ? O_WRONLY | O_CREAT : O_RDONLY;
+  const int fd = ::open(path, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  const int status = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::fcntl(fd, F_GETFL) : -1;
+  FILE* file = nullptr;
+  if (status != -1 && ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != -1 && (!forWriting || ::ftruncate(fd, 0) == 0))
+    file = ::fdopen(fd, forWriting ? "wb" : "rb");
+  if (!file) ::close(fd);
+  return file;
+}
+
 }  // namespace
 
 short DvkGetFolderSpec(int folderKind, const TXString& name, bool userFlag, char* path) {
@@ -107,7 +127,7 @@ short SetPrefData(const TXString& name, const char* record, int len, short folde
   Sint16 hostKind = folderKind;
   char path[kPrefPathRoom];
   if (!PrepareFolder(folderKind, true, relative, hostKind) || !FullPath(hostKind, true, relative, path)) return -1;
-  FILE* file = std::fopen(path, "wb");
+  FILE* file = OpenRegular(path, true);
   if (!file) return -1;
   const size_t written = std::fwrite(record, 1, size_t(len), file);
   // A record only partly on disk is no record: that is a failure too.
@@ -120,7 +140,7 @@ short GetPrefsData(const TXString& name, char* record, int len, short folderKind
   Sint16 hostKind = folderKind;
   char path[kPrefPathRoom];
   if (!PrepareFolder(folderKind, false, relative, hostKind) || !FullPath(hostKind, true, relative, path)) return -1;
-  FILE* file = std::fopen(path, "rb");
+  FILE* file = OpenRegular(path, false);
   if (!file) return -1;
   const size_t read = std::fread(record, 1, size_t(len), file);
   std::fclose(file);
@@ -131,7 +151,7 @@ short GetPrefsData(const unsigned char* name, char* record, int len, short folde
   if (!name || !record || len < 0) return -1;
   char path[kPrefPathRoom];
   if (short r = DvkGetFolderSpec(folderKind, FromPascal(name), true, path)) return r;
-  FILE* file = std::fopen(path, "rb");
+  FILE* file = OpenRegular(path, false);
   if (!file) return -44;
   const size_t read = std::fread(record, 1, size_t(len), file);
   std::fclose(file);
@@ -142,7 +162,7 @@ short SetPrefsData(const unsigned char* name, const char* record, int len, short
   if (!name || !record || len < 0) return -1;
   char path[kPrefPathRoom];
   if (short r = DvkGetFolderSpec(folderKind, FromPascal(name), true, path)) return r;
-  FILE* file = std::fopen(path, "wb");
+  FILE* file = OpenRegular(path, true);
   if (!file) return -44;
   const size_t written = std::fwrite(record, 1, size_t(len), file);
   return Close(file) && written == size_t(len) ? 0 : -43;

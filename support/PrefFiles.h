@@ -10,7 +10,10 @@
 // A preference file is the record's bytes and nothing else, in the order the
 // record's Swap makes of it. A damaged file (too short, too long, other
 // bytes) is never read past len bytes; the Pascal forms report a short file
-// as -43, the TXString reader takes what there is.
+// as -43, the TXString reader takes what there is. Only a regular file is a
+// preference file: a symbolic link at its name is neither followed nor
+// replaced, and a FIFO or device there is not opened (a file that cannot be
+// opened, for reading and for writing).
 #pragma once
 
 #include "sdk/TXString.h"

@@ -156,9 +156,15 @@ short BDDDisk::ReadFromPos(char* record, unsigned int pos) const {
   return 0;
 }
 
-short BDDDisk::BddDiskOpen(char* path, bool forWriting) {
+short BDDDisk::BddDiskOpen(char* path, bool forWriting) { return OpenStoreFile(path, forWriting, false); }
+
+long long BDDDisk::PositionRoom(int recordsPerBlock, short maxBlocks) const {
+  if (fTempRec != nullptr) return (long long)fMaxBloc * fNbEleBloc;
+  return (long long)maxBlocks * recordsPerBlock;
+}
+
+short BDDDisk::OpenStoreFile(char* path, bool forWriting, bool toLoad) {
   assert(path != nullptr);
-  if (fFileOpen) BddDiskClose();
   FILE* f = std::fopen(path, forWriting ? "r+b" : "rb");
   if (f == nullptr) return kBddCannotOpen;
 
@@ -175,7 +181,14 @@ short BDDDisk::BddDiskOpen(char* path, bool forWriting) {
   const int count = GetBigEndianInt(header + 12);
 
   if (!ShapeInLimits(recordSize, recordsPerBlock, maxBlocks)) return refuse(kBddReadError);
-  if (count < 0 || (long long)count > (long long)maxBlocks * recordsPerBlock) return refuse(kBddReadError);
+  // An initialised store keeps its shape; records of another size would be
+  // read as garbage.
+  if (fTempRec != nullptr && fSizeData != recordSize) return refuse(kBddReadError);
+  // The count is the file's word: it must fit the store that will answer for
+  // its positions (a load adds its records one by one, up to the capacity).
+  const long long room = toLoad ? BDDDisk::PositionRoom(recordsPerBlock, maxBlocks)
+                                : PositionRoom(recordsPerBlock, maxBlocks);
+  if (count < 0 || (long long)count > room) return refuse(kBddReadError);
   if (fseeko(f, 0, SEEK_END) != 0) return refuse(kBddReadError);
   const off_t fileSize = ftello(f);
   if (fileSize < 0 || RecordOffset(unsigned(count), recordSize) > fileSize) return refuse(kBddReadError);
@@ -183,10 +196,8 @@ short BDDDisk::BddDiskOpen(char* path, bool forWriting) {
 
   const short status = BddInit(recordSize, typeTag, recordsPerBlock, maxBlocks);
   if (status != 0) return refuse(status);
-  // An initialised store keeps its shape; records of another size would be
-  // read as garbage.
-  if (fSizeData != recordSize) return refuse(kBddReadError);
 
+  if (fFileOpen) BddDiskClose();
   fFile = f;
   fFileOpen = true;
   fNbEle = count;
@@ -247,6 +258,12 @@ short BDDRam::AllocNewBloc() {
   fCurBloc = static_cast<short>(next);
   fNbEleCurBloc = 0;
   return 0;
+}
+
+long long BDDRam::PositionRoom(int recordsPerBlock, short) const {
+  // The index entries that ReadFromPos reads; a new store has its first block.
+  if (fBlocs != nullptr) return (long long)(fIndexSize / sizeof(unsigned int));
+  return fTempRec != nullptr ? fNbEleBloc : recordsPerBlock;
 }
 
 char* BDDRam::GetBlocPtr(short n) const {
@@ -354,7 +371,7 @@ void BDDRam::BddSwap(char* /*record*/) {}
 
 short BDDRam::BddDiskLoad(char* path) {
   if (fBlocs != nullptr) return kBddAlreadyInit;
-  short status = BddDiskOpen(path, false);
+  short status = OpenStoreFile(path, false, true);
   if (status != 0) return status;
   const int n = fNbEle;
   fNbEle = 0;

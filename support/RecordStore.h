@@ -84,16 +84,25 @@ class BDDDisk {
   // Opens a store file and takes the shape and count from its header
   // (forWriting keeps the contents and allows WriteToPos). The header is
   // outside data: a short header, a shape value out of the limits, a
-  // negative count, a count above the shape's capacity or a count of records
-  // that the file does not hold give 775 before anything is allocated, and
-  // the file is closed. A store initialised already with another record
-  // size also gives 775. 0; 771 the file cannot be opened; else the
-  // failure of BddInit. A file open before is closed first.
+  // negative count, a count above what the store can answer for (its own
+  // capacity once initialised; for an in-memory store the positions its
+  // index holds), a count of records that the file does not hold, or
+  // another record size than an initialised store's give 775 before
+  // anything changes: nothing is allocated, the file is closed and a file
+  // open before stays open. 0; 771 the file cannot be opened; else the
+  // failure of BddInit. On success a file open before is closed first.
   short BddDiskOpen(char* path, bool forWriting);
   // 0; 778 no file open; 775 the close failed (written records may be lost).
   short BddDiskClose();
 
  protected:
+  // The positions a count from a store file may reach; for a store not yet
+  // initialised, once BddInit has given it the file's shape.
+  virtual long long PositionRoom(int recordsPerBlock, short maxBlocks) const;
+  // BddDiskOpen; toLoad bounds the count by the capacity alone, for a load
+  // that adds the records itself.
+  short OpenStoreFile(char* path, bool forWriting, bool toLoad);
+
   int fSizeData = 0;     // bytes per record
   short fType = 0;       // kept and written to the file header only
   short fMaxBloc = 0;    // blocks the store may use
@@ -194,6 +203,8 @@ class BDDRam : public BDDDisk {
   void DeleteIndex(unsigned int pos);
 
  protected:
+  long long PositionRoom(int recordsPerBlock, short maxBlocks) const override;
+
   char** fBlocs = nullptr;      // fMaxBloc entries, each null or a block; owned
   short fCurBloc = -1;          // block receiving new records; -1 before the first
   short fNbEleCurBloc = 0;      // slots used in the current block

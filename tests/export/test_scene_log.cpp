@@ -7,9 +7,12 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "export/ExportSteps.h"
 #include "export/SceneLog.h"
+#include "platform/SystemLog.h"
+#include "tests/fixtures/ChildProcess.h"
 #include "tests/fixtures/TestHost.h"
 
 namespace {
@@ -110,6 +113,25 @@ TEST_F(SceneLog, TheSceneManagersWarningsReachTheLog) {
   EXPECT_FALSE(log.empty());
   EXPECT_EQ(log.back(), '\r');
   EXPECT_EQ(log.find('\n'), std::string::npos) << log;
+}
+
+// Under a file-size limit part of the lines reach the log: the loss is told
+// in the system log with the log's path, and no later warning is written
+// after the gap.
+TEST_F(SceneLog, ALogCutShortByTheFileSizeLimitIsReported) {
+  const int code = testing_support::RunInChild([&] {
+    std::vector<std::string> told;
+    platform::SetSystemLogSink([&](const std::string& line) { told.push_back(line); });
+    {
+      CSimpleFeedback feedback;
+      for (const char* text : {"first warning line", "second warning line", "third warning line"})
+        feedback.warning(nullptr, text);
+    }
+    platform::SetSystemLogSink(nullptr);
+    return told.size() == 1 && told[0].find(logPath().string()) != std::string::npos ? 0 : 1;
+  }, 40);
+  EXPECT_EQ(code, 0) << "one system log line naming the log";
+  EXPECT_EQ(ReadAll(logPath()), std::string("first warning line\rsecond warning line\rt"));
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "host/Base64.h"
 #include "host/DrawingFile.h"
 #include "host/Records.h"
+#include "tests/fixtures/ChildProcess.h"
 #include "tests/fixtures/TestHost.h"
 
 namespace {
@@ -168,6 +171,25 @@ TEST(DrawingFile, SaveAndLoadThroughAFile) {
   EXPECT_EQ(host::FormatDrawing(*back), host::FormatDrawing(doc));
   EXPECT_THROW(host::SaveDrawing(doc, dir.path / "missing" / "d.json"), DrawingFileError);
   EXPECT_THROW(host::LoadDrawing(dir.path / "absent.json"), DrawingFileError);
+}
+
+// A save killed halfway leaves its temporary file; the next save of that
+// drawing removes those of processes that have ended, and nothing else.
+TEST(DrawingFile, ASaveRemovesTheTemporaryFilesOfKilledSaves) {
+  namespace fs = std::filesystem;
+  testing_support::TempDir dir;
+  const std::string dead = std::to_string(testing_support::EndedProcessId());
+  const std::string live = std::to_string(getppid());
+  const std::string stale = "d.json.tmp-" + dead;
+  const std::string kept[] = {"d.json.tmp-" + live, "e.json.tmp-" + dead, "d.json.tmp-" + dead + "-0",
+                              ".d.json.tmp-" + dead, "d.json.tmp-x" + dead};
+  std::ofstream(dir.path / stale) << "{\"format\": \"solvane-drawing\", \"vers";
+  for (const std::string& k : kept) std::ofstream(dir.path / k) << "keep";
+  Document doc;
+  host::SaveDrawing(doc, dir.path / "d.json");
+  EXPECT_FALSE(fs::exists(dir.path / stale));
+  for (const std::string& k : kept) EXPECT_TRUE(fs::exists(dir.path / k)) << k;
+  EXPECT_TRUE(fs::exists(dir.path / "d.json"));
 }
 
 TEST(DrawingFile, MalformedFilesNameFilePlaceAndProblem) {

@@ -26,6 +26,7 @@
 #include "platform/Panels.h"
 #include "support/RecordStore.h"
 #include "support/ResourceStrings.h"
+#include "tests/fixtures/ChildProcess.h"
 #include "tests/materials/table_test_support.h"
 
 namespace {
@@ -260,6 +261,18 @@ TEST_F(ExchangeFileTest, ExportReportsAFailedWriteOut) {
   // Every write-out fails there; the lines stay pending until the close.
   ASSERT_TRUE(fs::exists("/dev/full"));
   EXPECT_EQ(Export("/dev/full"), kExchangeWriteFailed);
+}
+
+// Under a file-size limit the system writes part of the lines and refuses the
+// rest: a file that holds part of the table is a failed export.
+TEST_F(ExchangeFileTest, AnExportCutShortByTheFileSizeLimitGives13) {
+  Add(kRed, u"Rouge");
+  Add(kGreen, u"Vert");
+  Add(kBlue, u"Bleu");
+  const std::string path = PathOf("limited.mat");
+  const int status = testing_support::RunInChild([&] { return Export(path); }, 40);
+  EXPECT_EQ(status, kExchangeWriteFailed);
+  EXPECT_EQ(fs::file_size(path), 40u) << "what went out stays";
 }
 
 TEST_F(ExchangeFileTest, ExportToAFileThatCannotBeOpenedGives9) {

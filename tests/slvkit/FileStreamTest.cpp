@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/fixtures/ChildProcess.h"
+
 namespace slvtest {
 namespace {
 
@@ -148,6 +150,49 @@ TEST_F(SceneFile, AFailedWriteLeavesTheExistingFileAsItWas) {
       ::testing::ExitedWithCode(0), "Unable to write in file");
   EXPECT_EQ("old scene", readText(path));
   EXPECT_EQ(std::vector<std::string>{"scene.slv"}, entries());
+}
+
+// A writer killed before its close leaves its temporary file; the next
+// write of that target that succeeds removes it, and only names of that
+// target's own form whose process has ended.
+TEST_F(SceneFile, AWriteRemovesTheTemporaryFilesOfKilledWriters) {
+  auto m = newManager();
+  buildFullScene(m.get());
+  const pid_t killed = ::fork();
+  ASSERT_GE(killed, 0);
+  if (killed == 0) {
+    // Killed halfway: the bytes so far are on their way, the close never comes.
+    CSlvFileWriteStream out(path.c_str());
+    const Bytes whole = writeToBytes(m.get());
+    out.write(whole.data(), whole.size() / 2);
+    ::raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(entries().size(), 1u) << "the killed writer's temporary file";
+  const std::string left = entries()[0];
+  ASSERT_EQ(left.rfind(".scene.slv.tmp-", 0), 0u) << left;
+
+  const std::string dead = std::to_string(testing_support::EndedProcessId());
+  const std::string hex = "0123456789abcdef";
+  const std::vector<std::string> kept = {
+      ".scene.slv.tmp-" + std::to_string(getppid()) + "-" + hex,  // a live writer
+      ".scene.slv.tmp-" + std::to_string(getpid()) + "-" + hex,   // this process
+      ".other.slv.tmp-" + dead + "-" + hex,  ".scene.slv.tmp-" + dead + "-0123456789ABCDEF",
+      ".scene.slv.tmp-" + dead + "-" + hex + "0", ".scene.slv.tmp-" + hex,
+      "scene.slv.tmp-" + dead + "-" + hex,
+  };
+  for (const std::string& k : kept) writeText(dir + "/" + k, "keep");
+  writeText(dir + "/.scene.slv.tmp-" + dead + "-" + hex, "half a scene");
+
+  writeScene(m.get(), path);
+  std::vector<std::string> expected = kept;
+  expected.push_back("scene.slv");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(expected, entries()) << "left by the kill: " << left;
+  const std::string bytes = readText(path);
+  EXPECT_EQ(writeToBytes(m.get()), Bytes(bytes.begin(), bytes.end()));
 }
 
 TEST_F(SceneFile, AFullDeviceThrows) {

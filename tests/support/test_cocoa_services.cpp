@@ -18,6 +18,7 @@
 #include "platform/Panels.h"
 #include "platform/SystemLog.h"
 #include "support/CocoaServices.h"
+#include "tests/fixtures/ChildProcess.h"
 #include "tests/fixtures/TestHost.h"
 #include "tests/support/text_helpers.h"
 
@@ -431,6 +432,42 @@ TEST_F(CocoaFiles, CopyAndMoveReplaceWhatIsAtTheDestination) {
     EXPECT_EQ(Tree(t.path), c.expected) << c.name << ": got " << Show(Tree(t.path));
   }
   EXPECT_TRUE(log.empty()) << log.front();
+}
+
+// A copy or move killed halfway leaves its staging item beside the target;
+// the next one that succeeds removes those of its own names whose process
+// has ended, and nothing else.
+TEST_F(CocoaFiles, ASuccessfulReplaceRemovesStaleStagingItems) {
+  const std::string dead = std::to_string(testing_support::EndedProcessId());
+  const std::string live = std::to_string(getppid()), self = std::to_string(getpid());
+  ASSERT_NE(dead, "-1");
+  const std::vector<std::string> stale = {".b.txt.replacing-" + dead + "-0", ".b.txt.replacing-" + dead + "-12"};
+  const std::vector<std::string> kept = {
+      ".b.txt.replacing-" + live + "-0",  ".b.txt.replacing-" + self + "-1",  ".b.txt.replacing-0",
+      ".c.txt.replacing-" + dead + "-0",  ".b.txt.replacing-" + dead + "-0x", ".b.txt.replacing-" + dead,
+      "b.txt.replacing-" + dead + "-0",   ".b.txt.replacing-0" + dead + "-0", ".b.txt.tmp-" + dead + "-0",
+  };
+  for (bool move : {false, true}) {
+    TempDir t;
+    std::ofstream(t.path / "a.txt") << "A";
+    std::ofstream(t.path / "b.txt") << "B";
+    std::ofstream(t.path / stale[0]) << "half a copy";
+    fs::create_directories(t.path / stale[1] / "inner");
+    fs::create_symlink(t.path / "a.txt", t.path / (".b.txt.replacing-" + dead + "-7"));
+    for (const std::string& k : kept) std::ofstream(t.path / k) << "keep";
+
+    const std::string missing = (t.path / "missing").string(), to = (t.path / "b.txt").string();
+    EXPECT_EQ(doCopyObject(missing.c_str(), to.c_str()), -1);
+    EXPECT_TRUE(fs::exists(t.path / stale[0])) << "a failed replace removes nothing";
+
+    const std::string from = (t.path / "a.txt").string();
+    EXPECT_EQ(move ? doMoveObject(from.c_str(), to.c_str()) : doCopyObject(from.c_str(), to.c_str()), 0);
+    for (const std::string& s : stale) EXPECT_FALSE(fs::exists(t.path / s)) << s << (move ? " (move)" : " (copy)");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(t.path / (".b.txt.replacing-" + dead + "-7")))) << "a link, as a link";
+    for (const std::string& k : kept) EXPECT_TRUE(fs::exists(t.path / k)) << k << (move ? " (move)" : " (copy)");
+    if (!move) EXPECT_TRUE(fs::exists(t.path / "a.txt")) << "the link's target stays";
+  }
+  log.clear();
 }
 
 TEST_F(CocoaFiles, RefusedCopiesAndMovesLogTwoLinesAndTouchNothing) {

@@ -2,7 +2,10 @@
 // mirroring and the host polygon it makes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -55,6 +58,15 @@ TEST(ConvexSet, PointsGrowTheBoundary) {
        {{0, 0}, {100, 0}, {140, 30}, {140, 70}, {100, 100}, {0, 100}}},
       {"one far point swallows a corner", with(square, {{1000, 1000}}), {{0, 0}, {100, 0}, {1000, 1000}, {0, 100}}},
       {"the first three are taken as they come", {{0, 0}, {0, 0.5}, {10, 0}, {20, 0}}, {{0, 0}, {10, 0}, {20, 0}}},
+      {"point 0 is a touching point", {{0, 0}, {-20000, 500}, {-1000, 1000}, {0, -100000}},
+       {{0, 0}, {0, -100000}, {-20000, 500}, {-1000, 1000}}},
+      {"on one line, beyond its end", {{0, 0}, {10, 0}, {20, 0}, {30, 0}}, {{0, 0}, {10, 0}, {20, 0}, {30, 0}}},
+      {"on one line, before its start", {{0, 0}, {10, 0}, {20, 0}, {-10, 0}}, {{0, 0}, {10, 0}, {20, 0}, {-10, 0}}},
+      {"beyond a side whose first inner point is on the chord",
+       {{30, 20}, {30, 50}, {10, 50}, {40, 50}, {50, 50}, {30, 0}},
+       {{50, 50}, {40, 50}, {30, 50}, {10, 50}, {30, 0}}},
+      {"40 outside a long edge, at nearly a half turn", {{0, 0}, {200000, 0}, {0, 100000}, {100000, -40}},
+       {{0, 0}, {100000, -40}, {200000, 0}, {0, 100000}}},
   };
   for (const Case& c : cases) {
     DVKPolygone set;
@@ -62,6 +74,85 @@ TEST(ConvexSet, PointsGrowTheBoundary) {
     std::vector<WorldPt> got = Points(set);
     EXPECT_EQ(got, c.expected) << c.name << ": got " << Text(got) << "expected " << Text(c.expected);
   }
+}
+
+double Cross(const WorldPt& o, const WorldPt& a, const WorldPt& b) {
+  return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+// The reference: the convex hull by the monotone chain, counter-clockwise.
+std::vector<WorldPt> Hull(std::vector<WorldPt> pts) {
+  std::sort(pts.begin(), pts.end(), [](const WorldPt& a, const WorldPt& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  std::vector<WorldPt> hull(2 * pts.size());
+  size_t k = 0;
+  for (size_t i = 0; i < pts.size(); ++i) {
+    while (k >= 2 && Cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+    hull[k++] = pts[i];
+  }
+  for (size_t i = pts.size() - 1, t = k + 1; i > 0; --i) {
+    while (k >= t && Cross(hull[k - 2], hull[k - 1], pts[i - 1]) <= 0) --k;
+    hull[k++] = pts[i - 1];
+  }
+  hull.resize(k > 1 ? k - 1 : k);
+  return hull;
+}
+
+double SegmentDistance(const WorldPt& p, const WorldPt& a, const WorldPt& b) {
+  const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+  double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+// How far p lies outside the polygon (0 inside or on it), whichever way the
+// polygon turns.
+double Outside(const WorldPt& p, const std::vector<WorldPt>& poly) {
+  double area = 0;
+  for (size_t i = 0; i < poly.size(); ++i) area += Cross(WorldPt(0, 0), poly[i], poly[(i + 1) % poly.size()]);
+  const double turn = area < 0 ? -1 : 1;
+  bool inside = poly.size() >= 3;
+  double nearest = INFINITY;
+  for (size_t i = 0; i < poly.size(); ++i) {
+    const WorldPt& a = poly[i];
+    const WorldPt& b = poly[(i + 1) % poly.size()];
+    if (turn * Cross(a, b, p) < 0) inside = false;
+    nearest = std::min(nearest, SegmentDistance(p, a, b));
+  }
+  return inside ? 0 : nearest;
+}
+
+// Every point added ends inside the boundary or within the distance at which
+// points are ignored, and the boundary stays inside the reference hull.
+TEST(ConvexSet, RandomSetsKeepEveryPointWithinTheBoundary) {
+  const WorldPt reported[] = {{0, 0}, {-20000, 500}, {-1000, 1000}, {0, -100000}};
+  std::vector<std::vector<WorldPt>> sets{std::vector<WorldPt>(std::begin(reported), std::end(reported))};
+  std::mt19937 random(20261226);
+  // Raw engine output, so that the sets are the same with every library.
+  auto coordinate = [&] { return double(std::int64_t(random() % 200001) - 100000); };
+  for (int n = 0; n < 20000; ++n) {
+    std::vector<WorldPt> pts(4 + random() % 20);
+    for (WorldPt& p : pts) p = WorldPt(coordinate(), coordinate());
+    sets.push_back(pts);
+  }
+  // Points of a small grid: many on one line, many repeated.
+  for (int n = 0; n < 5000; ++n) {
+    std::vector<WorldPt> pts(4 + random() % 20);
+    for (WorldPt& p : pts) p = WorldPt(10.0 * double(random() % 7), 10.0 * double(random() % 7));
+    sets.push_back(pts);
+  }
+  int bad = 0;
+  for (const auto& pts : sets) {
+    DVKPolygone set;
+    for (const WorldPt& p : pts) ASSERT_EQ(set.Add(p), 0);
+    const std::vector<WorldPt> kept = Points(set), hull = Hull(pts);
+    double worst = 0;
+    for (const WorldPt& p : pts) worst = std::max(worst, Outside(p, kept));
+    for (const WorldPt& q : kept) worst = std::max(worst, Outside(q, hull));
+    if (worst > 5 && ++bad <= 3)
+      ADD_FAILURE() << "added " << Text(pts) << "\nkept " << Text(kept) << "\nhull " << Text(hull)
+                    << "\na point " << worst << " outside";
+  }
+  EXPECT_EQ(bad, 0) << "of " << sets.size() << " sets";
 }
 
 TEST(ConvexSet, FullSetRefusesNewPointsAndStaysAsItWas) {

@@ -313,6 +313,26 @@ TEST_F(MillimetreFields, ReadingRoundsHalfAwayFromZeroAndClamps) {
   }
 }
 
+// A units record without a factor would turn any length into a bound.
+TEST_F(MillimetreFields, AUnitsFactorOfZeroGivesABadValue) {
+  struct Case {
+    const char* name;
+    double unitsPerInch, scale;
+    const char* text;
+  } cases[] = {
+      {"no coordinates per inch", 0, 1, "10"},
+      {"scale 0", 25.4, 0, "-10"},
+      {"scale 0, text 0", 25.4, 0, "0"},
+      {"an endless scale", 25.4, INFINITY, "10"},
+  };
+  for (const Case& c : cases) {
+    Units(c.unitsPerInch, c.scale);
+    auto [ok, mm] = Read(c.text);
+    EXPECT_FALSE(ok) << c.name;
+    EXPECT_EQ(mm, 12345) << c.name << ": the value is left as it was";
+  }
+}
+
 TEST_F(MillimetreFields, UnitsScaleTheCoordinates) {
   struct Case {
     const char* name;

@@ -115,6 +115,9 @@ TEST_F(HostUtilsTest, ReaderKeepsTheValueWhenTheHostAnswersWithAnotherType) {
   unsigned char b = 0;
   GetVariable(h, 2, b);
   EXPECT_EQ(b, 0) << "a short answer for a Boolean";
+  unsigned char notZeroOrOne = 2;
+  GetVariable(h, 2, notZeroOrOne);
+  EXPECT_EQ(notZeroOrOne, 2) << "a short answer for a Boolean that held 2";
   WorldPt p(1, 2);
   GetVariable(h, 3, p);
   EXPECT_EQ(p, WorldPt(1, 2)) << "a 3D point answer for a 2D point";

@@ -1,6 +1,7 @@
 // The buffered file: its openings, the bytes its writers put down, its
 // readers on good, cut and damaged files, positions and the file panels.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "platform/Panels.h"
 #include "support/CocoaServices.h"
 #include "support/MyFile.h"
+#include "tests/fixtures/ChildProcess.h"
 #include "tests/fixtures/TestHost.h"
 #include "text_helpers.h"
 
@@ -118,6 +120,54 @@ TEST_F(MyFileTest, FailedWriteOutIsReportedAndWritingGoesOn) {
   EXPECT_EQ(file.MyWriteChar('y'), 1) << "the byte at which the write-out failed";
   EXPECT_EQ(file.MyWriteChar('z'), 0) << "writing goes on into the restarted buffer";
   EXPECT_EQ(file.MyFSClose(), 1);
+}
+
+// The system cuts a write at the file-size limit: the bytes that went out are
+// fewer than those pending, and that is a failure, seen also by the close.
+TEST_F(MyFileTest, AWriteOutCutShortIsAFailure) {
+  struct Case {
+    const char* name;
+    rlim_t limit;
+    int bytes;         // written one by one
+    bool seekAfter;    // a seek past the buffer writes out what is pending
+    int writeStatus;   // of the last byte, or of the seek
+    int closeStatus;
+    size_t onDisk;
+  } cases[] = {
+      {"three lines past the limit", 40, 51, false, 0, 1, 40},
+      {"a full buffer past the limit", 100, kMyFileBufferSize + 1, false, 1, 1, 100},
+      {"cut by a seek, nothing pending at the close", 40, 60, true, 1, 1, 40},
+      {"within the limit", 100, 60, false, 0, 0, 60},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(path);
+    const int code = testing_support::RunInChild([&] {
+      MyFile out;
+      if (out.MyFSOpenW(path.c_str(), 0, 0, 0) != 0) return 7;
+      short status = 0;
+      for (int i = 0; i < c.bytes; ++i) status = out.MyWriteChar(i % 17 == 16 ? '\r' : 'w');
+      if (c.seekAfter) status = out.MySetFPos(1000);
+      return (status != 0 ? 2 : 0) | (out.MyFSClose() != 0 ? 1 : 0);
+    }, c.limit);
+    ASSERT_NE(code, -1) << c.name;
+    EXPECT_EQ(code >> 1, c.writeStatus) << c.name;
+    EXPECT_EQ(code & 1, c.closeStatus) << c.name;
+    EXPECT_EQ(std::filesystem::file_size(path), c.onDisk) << c.name;
+  }
+}
+
+// A FIFO with no one at its other end would hold the opening forever.
+TEST_F(MyFileTest, AFifoWithNoPeerDoesNotBlockTheOpening) {
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  const int code = testing_support::RunInChild([&] {
+    MyFile fifo;
+    const short forReading = fifo.MyFSOpen(path.data());
+    fifo.MyFSClose();
+    const short forWriting = fifo.MyFSOpenAW(path.c_str(), 0, 0, 0);
+    fifo.MyFSClose();
+    return (forReading == -2 ? 1 : 0) | (forWriting == -1 ? 2 : 0);
+  });
+  EXPECT_EQ(code, 3) << "reading: no size (-2); writing: no reader (-1); -1 means it hung";
 }
 
 TEST_F(MyFileTest, TypeAndCreatorGoToTheFinderInformation) {

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "support/ByteOrder.h"
 #include "support/PrefFiles.h"
+#include "tests/fixtures/ChildProcess.h"
 #include "tests/fixtures/TestHost.h"
 
 namespace fs = std::filesystem;
@@ -302,6 +305,61 @@ TEST_F(PrefFiles, CutNameStillNamesTheSameFile) {
   Settings back{};
   EXPECT_EQ(reader.Read(reinterpret_cast<char*>(&back)), 0);
   EXPECT_TRUE(Same(back, s));
+}
+
+// Something planted at a preference file's name: nothing is written through
+// a link (not even a link to a missing file), nothing is read through it,
+// and a FIFO does not hold the call. Each call runs in a child, so that a
+// wait shows as a failure instead of a stuck test.
+TEST_F(PrefFiles, OnlyARegularFileIsAPreferenceFile) {
+  enum Form { kWriteText, kReadText, kWriteRecord, kReadRecord };
+  struct Planted {
+    const char* name;
+    std::function<void(const fs::path&)> plant;
+  };
+  const fs::path outside = dir.path / "outside.bin", missing = dir.path / "made-through-a-link.bin";
+  const Planted planted[] = {
+      {"a link to a file outside", [&](const fs::path& p) { fs::create_symlink(outside, p); }},
+      {"a link to a missing file", [&](const fs::path& p) { fs::create_symlink(missing, p); }},
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+  };
+  const struct {
+    Form form;
+    int result;
+  } forms[] = {{kWriteText, -1}, {kReadText, -1}, {kWriteRecord, -44}, {kReadRecord, -44}};
+  MakePIPrefs(12);
+  const fs::path target = PIPrefs(12) / "planted.pref";
+  for (const Planted& p : planted) {
+    for (const auto& f : forms) {
+      const std::string label = std::string(p.name) + ", form " + std::to_string(f.form);
+      WriteFile(outside, "secret!!");
+      fs::remove(missing);
+      fs::remove_all(target);
+      p.plant(target);
+      const int code = testing_support::RunInChild([&] {
+        char bytes[8] = {'n', 'e', 'w', ' ', 'p', 'r', 'e', 'f'};
+        Settings s{1, 2, 3};
+        SettingsPref pref(TXString("planted.pref"), 0);
+        short r = 0;
+        switch (f.form) {
+          case kWriteText: r = SetPrefData(TXString("planted.pref"), bytes, 8, 0); break;
+          case kReadText: r = GetPrefsData(TXString("planted.pref"), bytes, 8, 0); break;
+          case kWriteRecord: r = pref.Write(reinterpret_cast<char*>(&s)); break;
+          case kReadRecord:
+            r = pref.Read(reinterpret_cast<char*>(&s));
+            if (s.count != 7) return 100;  // not the defaults: something was read
+            break;
+        }
+        if (f.form == kReadText && std::memcmp(bytes, "new pref", 8) != 0) return 101;
+        return -r;
+      });
+      EXPECT_EQ(code, -f.result) << label << " (-1: the call did not come back)";
+      EXPECT_EQ(ReadFile(outside), "secret!!") << label;
+      EXPECT_FALSE(fs::exists(missing)) << label;
+      EXPECT_TRUE(fs::exists(fs::symlink_status(target))) << label << ": what was planted stays";
+    }
+  }
 }
 
 }  // namespace

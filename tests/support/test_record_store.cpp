@@ -614,4 +614,70 @@ TEST_F(RecordStoreFile, OpenRefusesAnotherRecordSizeOnAnInitialisedStore) {
   EXPECT_EQ(d.BddDiskClose(), kBddNoFile);
 }
 
+// The file's count must fit the store that answers for its positions: an
+// in-memory store reads them from its own index, a disk store from its shape.
+// A refusal changes nothing, not even a file that was open before.
+TEST_F(RecordStoreFile, ACountThatTheStoreCannotHoldIsRefusedFirst) {
+  struct Case {
+    const char* name;
+    bool inMemory;
+    int perBlock;   // 0: the store is not initialised
+    short blocks;
+    int held;       // records put before the opening (in-memory stores)
+    int fileCount;  // records in the file, all present
+    short status;
+  } cases[] = {
+      {"room for 4, a file of 100", true, 2, 2, 3, 100, kBddReadError},
+      {"within the capacity, past the index", true, 2, 2, 1, 3, kBddReadError},
+      {"a new store, past its first block", true, 0, 0, 0, 5, kBddReadError},
+      {"as many as the index holds", true, 2, 2, 3, 4, 0},
+      {"a disk store for 4, a file of 5", false, 2, 2, 0, 5, kBddReadError},
+      {"a disk store for 4, a file of 4", false, 2, 2, 0, 4, 0},
+  };
+  for (const Case& c : cases) {
+    std::string path = Path("count.bdd");
+    WriteAll(path, File(c.fileCount, c.fileCount));
+    std::unique_ptr<BDDDisk> store;
+    if (c.inMemory) {
+      auto ram = std::make_unique<IntStore>();
+      if (c.perBlock) ASSERT_EQ(ram->Init(c.perBlock, c.blocks), 0) << c.name;
+      for (int i = 0; i < c.held; ++i) ASSERT_EQ(ram->Put(i + 1), 0) << c.name;
+      store = std::move(ram);
+    } else {
+      store = std::make_unique<IntDisk>();
+      ASSERT_EQ(store->BddInit(8, 0, c.perBlock, c.blocks), 0) << c.name;
+    }
+    const int fds = OpenFdCount();
+    {
+      GateScope gate(1000);
+      EXPECT_EQ(store->BddDiskOpen(C(path), false), c.status) << c.name;
+      if (c.status != 0) EXPECT_EQ(gRequests, 0) << c.name;
+    }
+    if (c.status != 0) {
+      EXPECT_EQ(OpenFdCount(), fds) << c.name;
+      EXPECT_EQ(store->GetNbEleBdd(), c.held) << c.name;
+      EXPECT_EQ(store->BddDiskClose(), kBddNoFile) << c.name;
+      continue;
+    }
+    EXPECT_EQ(store->GetNbEleBdd(), c.fileCount) << c.name;
+    Rec r{};
+    for (int pos = 0; pos < c.fileCount; ++pos) EXPECT_EQ(store->ReadFromPos(P(r), unsigned(pos)), 0) << c.name;
+    EXPECT_EQ(store->BddDiskClose(), 0) << c.name;
+  }
+}
+
+TEST_F(RecordStoreFile, ARefusedOpeningKeepsTheFileOpenBefore) {
+  std::string good = Path("good.bdd"), bad = Path("bad.bdd");
+  WriteAll(good, File(4, 4));
+  WriteAll(bad, File(5, 5));
+  IntDisk d;
+  ASSERT_EQ(d.BddInit(8, 0, 2, 2), 0);
+  ASSERT_EQ(d.BddDiskOpen(C(good), false), 0);
+  EXPECT_EQ(d.BddDiskOpen(C(bad), false), kBddReadError);
+  Rec r{};
+  ASSERT_EQ(d.ReadFromPos(P(r), 3), 0);
+  EXPECT_EQ(r.key, 40);
+  EXPECT_EQ(d.BddDiskClose(), 0);
+}
+
 }  // namespace
