@@ -14,6 +14,9 @@
 //   materials with one name; 39/40 the scene to update cannot be read / has
 //   an unsupported format.
 Sint32 _DoExportSLV();
+// Makes the run's point store, null when there is no memory for one; the run
+// owns what it gives. A test seam.
+extern BDDPoints* (*gNewPointStore)();
 short InitAndCheckFile();
 SlvKit::TSlvComPtr<SlvKit::ISlvMgr>& CreateSceneManager(SlvKit::TSlvComPtr<SlvKit::ISlvMgr>& holder,
                                                         SlvKit::ISlvFeedback* feedback);
