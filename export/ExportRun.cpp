@@ -18,7 +18,11 @@ constexpr int kProgressSteps = 250;
 // max(1, v); a unit record that gives no finite product scales nothing.
 double AtLeastOne(double v) { return std::isfinite(v) && v > 1 ? v : 1; }
 
+BDDPoints* NewPointStore() { return new (std::nothrow) BDDPoints(); }
+
 }  // namespace
+
+BDDPoints* (*gNewPointStore)() = NewPointStore;
 
 Sint32 ProgressStepFor(Sint32 total) { return total < 500 ? 1 : total / kProgressSteps - 1; }
 
@@ -78,7 +82,7 @@ Sint32 RunSteps(TExportRun& run, CSimpleFeedback& feedback) {
   if (!holder) return 34;
   run.manager = std::move(holder);
 
-  run.points = new (std::nothrow) BDDPoints();
+  run.points = gNewPointStore();
   if (!run.points || run.points->BddInit(kPointStoreRecordSize, kPointStoreTag, kPointStorePerBlock, kPointStoreBlocks))
     return 3;
   return _DoExportSLV1();

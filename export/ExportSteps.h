@@ -20,6 +20,9 @@ Sint32 _DoExportSLV();
 // material table could not hold; the table not written back.
 constexpr int kTableFullError = 45;
 constexpr int kTableNotStoredError = 46;
+// Makes the run's point store, null when there is no memory for one; the run
+// owns what it gives. A test seam.
+extern BDDPoints* (*gNewPointStore)();
 short InitAndCheckFile();
 SlvKit::TSlvComPtr<SlvKit::ISlvMgr>& CreateSceneManager(SlvKit::TSlvComPtr<SlvKit::ISlvMgr>& holder,
                                                         SlvKit::ISlvFeedback* feedback);

@@ -1,5 +1,6 @@
 // Layers, views, matrices, 3D forms and lights.
 #include <algorithm>
+#include <cmath>
 
 #include "host/CallbackDecls.h"
 #include "sdk/Geometry.h"
@@ -42,10 +43,13 @@ Boolean SetProjection(CallBackPtr cbp, MCObjectHandle layer, Sint16 projection, 
 
 void SetCallBackInval(CallBackPtr cbp, Boolean on) { Count(cbp).screenInvalidation = on; }
 
-// The document's coordinates are its units.
+// Drawing coordinates are millimetres; a length in the document's units is
+// scaled by them. Units of no usable size convert nothing.
 double UnitsLengthToFPCoordLength(CallBackPtr cbp, double length) {
   Count(cbp);
-  return length;
+  const double perInch = Doc(cbp).units().unitsPerInch;
+  if (!std::isfinite(perInch) || perInch <= 0) return length;
+  return length * (25.4 / perInch);
 }
 
 MCObjectHandle GetCurrentLayer(CallBackPtr cbp) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <ostream>
 #include <memory>
+#include <stdexcept>
 
 #include "export/ExportSteps.h"
 #include "export/FunctionLibrary.h"
@@ -133,13 +134,24 @@ TEST_F(ExportRun, NothingToVisitGives30BeforeAnythingElse) {
   }
 }
 
+// Runs that reach the file step and write: a new file, its update, another
+// new file, with the flags varied.
 TEST_F(ExportRun, EveryExportEndsOnceAndLeavesNoRecordBehind) {
+  testing_support::TempDir dir;
+  AddTriangle(doc())->colors.fillFore = doc().NearestColorIndex(kRed);
+  const char* files[] = {"", "new.slv", "new.slv", "other.slv"};
   for (int i = 1; i <= 3; ++i) {
-    RunRoutine({.replaceLights = i % 2 == 0, .newFile = i != 2, .allColors = true, .version = Sint16(i)});
+    const auto file = dir.path / files[i];
+    host.app.fileChoices().push_back({false, file.string()});
+    EXPECT_EQ(RunRoutine({.replaceLights = i % 2 == 0, .newFile = i != 2, .allColors = true, .version = Sint16(i)}),
+              0)
+        << "export " << i;
+    EXPECT_EQ(ReadScene(file), (SceneCounts{3, 1, 1, 1})) << "export " << i;
     EXPECT_EQ(host.app.exportsEnded, i);
     EXPECT_EQ(Global, nullptr);
     EXPECT_EQ(gExp, nullptr);
   }
+  EXPECT_TRUE(host.app.fileChoices().empty());
 }
 
 TEST_F(ExportRun, MissingArgumentsStillGiveAResult) {
@@ -191,7 +203,7 @@ TEST_F(ExportRun, TheColourTableIsWrittenBackOnceTheSceneExists) {
 
 // export_all_colors gives a colour without material one of its own; a class
 // or texture table exports as without the flag. The library version is only
-// stored.
+// stored. Each run changes one thing against the first.
 TEST_F(ExportRun, AllColoursFlagOnlyWorksOnColourTables) {
   struct Case {
     const char* name;
@@ -203,10 +215,16 @@ TEST_F(ExportRun, AllColoursFlagOnlyWorksOnColourTables) {
       {"class table", kModeClass, {3, 1, 1, 1}, {3, 1, 1, 1}},
       {"texture table", kModeTexture, {0, 0, 0, 1}, {0, 0, 0, 1}},
   };
+  struct Run {
+    const char* name;
+    bool allColors;
+    Sint16 version;
+  };
+  const Run runs[] = {{"neither", false, 8}, {"the flag", true, 8}, {"the version", false, 12}};
   for (const Case& c : cases) {
-    SceneCounts scenes[2];
-    std::map<OSType, std::vector<char>> header[2];
-    for (int flag = 0; flag < 2; ++flag) {
+    SceneCounts scenes[3];
+    std::map<OSType, std::vector<char>> header[3];
+    for (int i = 0; i < 3; ++i) {
       TestHost fresh;
       testing_support::TempDir dir;
       StoreColorTable(fresh.doc(), c.mode, {});
@@ -214,12 +232,15 @@ TEST_F(ExportRun, AllColoursFlagOnlyWorksOnColourTables) {
       p->colors.fillFore = fresh.doc().NearestColorIndex(kRed);
       const auto file = dir.path / "scene.slv";
       fresh.app.fileChoices().push_back({false, file.string()});
-      EXPECT_EQ(RunRoutine({.allColors = flag == 1, .version = Sint16(flag ? 12 : 8)}), 0) << c.name;
-      scenes[flag] = ReadScene(file);
-      header[flag] = HeaderData(fresh.doc());
+      EXPECT_EQ(RunRoutine({.allColors = runs[i].allColors, .version = runs[i].version}), 0)
+          << c.name << ", " << runs[i].name;
+      scenes[i] = ReadScene(file);
+      header[i] = HeaderData(fresh.doc());
     }
     EXPECT_EQ(scenes[0], c.without) << c.name << " without the flag";
     EXPECT_EQ(scenes[1], c.with) << c.name << " with the flag";
+    EXPECT_EQ(scenes[2], scenes[0]) << c.name << ": the version changed the scene";
+    EXPECT_EQ(header[2], header[0]) << c.name << ": the version changed the document";
     if (c.mode >= kModeClass) EXPECT_EQ(header[1], header[0]) << c.name;
   }
 }
@@ -437,6 +458,49 @@ TEST_F(ExportRun, LongClassAndTextureNamesOfExportedObjectsStopTheExport) {
     EXPECT_EQ(std::filesystem::exists(file), c.result == 0) << c.name;
     EXPECT_EQ(fresh.app.fileChoices().size(), c.result == 0 ? 0u : 1u) << c.name << ": the file chooser";
   }
+}
+
+// A table that counts its write-backs; the file step's question to it throws.
+class ThrowingTable : public tabShader {
+ public:
+  ThrowingTable() : tabShader(false) {}
+  short WriteTabShaders() override { return ++writes, 0; }
+  bool IsOkForExport() override { throw std::runtime_error("a step failed"); }
+  int writes = 0;
+};
+
+TEST_F(ExportRun, AnExceptionInAStepFailsTheRunAndStillCleansUp) {
+  AddTriangle(doc());
+  host.app.fileChoices().push_back({false, "/nonexistent/never-chosen.slv"});
+  TExportSettings settings{};
+  ThrowingTable table;
+  settings.table = &table;
+  Global = &settings;
+  EXPECT_EQ(_DoExportSLV(), -1);
+  Global = nullptr;
+  EXPECT_EQ(table.writes, 1) << "the table is written back once";
+  EXPECT_EQ(host.app.exportsEnded, 1);
+  EXPECT_EQ(gExp, nullptr);
+  EXPECT_EQ(host.app.fileChoices().size(), 1u) << "the file chooser was run";
+}
+
+TEST_F(ExportRun, WithoutAPointStoreTheRunGives3) {
+  struct NoStore {
+    NoStore() : saved(gNewPointStore) {
+      gNewPointStore = []() -> BDDPoints* { return nullptr; };
+    }
+    ~NoStore() { gNewPointStore = saved; }
+    BDDPoints* (*saved)();
+  } noStore;
+  AddTriangle(doc());
+  StoreColorTable(doc(), 1, {{kRed, u"A"}, {kBlue, u""}});
+  host.app.fileChoices().push_back({false, "/nonexistent/never-chosen.slv"});
+  EXPECT_EQ(RunRoutine({}), 3);
+  EXPECT_EQ(host.app.exportsEnded, 1);
+  EXPECT_EQ(table_tests::StoredRecords(doc()).size(), 1u) << "the scene existed: the table is written back";
+  EXPECT_EQ(host.app.fileChoices().size(), 1u) << "the file chooser was run";
+  EXPECT_EQ(Global, nullptr);
+  EXPECT_EQ(gExp, nullptr);
 }
 
 // ---- The run's own steps, with the settings and run records set up by hand ----

@@ -6,6 +6,7 @@
 #include <limits>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "export/ExportSteps.h"
 #include "export/LightSymbol.h"
@@ -367,6 +368,43 @@ TEST_F(LightSymbolTest, GroupsThatAreNotLightSymbolsGive7) {
   LightVueType read{};
   GetLightInfo(&read, noData->handle());
   EXPECT_EQ(read.position3D, WorldPt3(1, 2, 3)) << "the points are read before the data object is looked for";
+}
+
+// The host's callbacks with one selector refused: it answers null.
+GSHostFunction (*gHostLookup)(const CallBackBlock*, Sint32) = nullptr;
+Sint32 gRefused = 0;
+
+GSHostFunction RefusingLookup(const CallBackBlock* cbp, Sint32 selector) {
+  if (selector == gRefused && selector == sdk::kGS_CreateGroup)
+    return reinterpret_cast<GSHostFunction>(
+        static_cast<sdk::GSFunctionOf<sdk::kGS_CreateGroup>>([](CallBackPtr) -> MCObjectHandle { return nullptr; }));
+  if (selector == gRefused && selector == sdk::kGS_NewDataObject)
+    return reinterpret_cast<GSHostFunction>(static_cast<sdk::GSFunctionOf<sdk::kGS_NewDataObject>>(
+        [](CallBackPtr, MCObjectHandle, OSType, Sint32) -> MCObjectHandle { return nullptr; }));
+  return gHostLookup(cbp, selector);
+}
+
+TEST_F(LightSymbolTest, WithoutAGroupOrADataObjectNoSymbolIsDrawn) {
+  struct Case {
+    const char* name;
+    Sint32 refused;
+    size_t groupsLeft;  // an empty group stays when its data object fails
+  } cases[] = {{"no group", sdk::kGS_CreateGroup, 0}, {"no data object", sdk::kGS_NewDataObject, 1}};
+  CallBackBlock* cbp = host.app.callbackBlock();
+  gHostLookup = cbp->lookup;
+  cbp->lookup = &RefusingLookup;
+  for (const Case& c : cases) {
+    for (HostObject* o : std::vector<HostObject*>(layer->children)) doc().DeleteObject(o);
+    gRefused = c.refused;
+    LightVueType s = Symbol(1);
+    EXPECT_EQ(DoDrawLight(&s, 3), nullptr) << c.name;
+    ASSERT_EQ(layer->children.size(), c.groupsLeft) << c.name;
+    for (HostObject* o : layer->children) {
+      EXPECT_EQ(o->type, host::kGroupType) << c.name;
+      EXPECT_TRUE(o->children.empty()) << c.name << ": no line was drawn";
+    }
+  }
+  cbp->lookup = gHostLookup;
 }
 
 TEST(LightSymbol, MakeVector) {

@@ -15,7 +15,9 @@
 #include "materials/TSColor.h"
 #include "materials/TabShader.h"
 #include "sdk/PluginSupport.h"
+#include "slvkit/SlvKit.h"
 #include "tests/fixtures/TestHost.h"
+#include "tests/materials/table_test_support.h"
 
 namespace {
 
@@ -289,6 +291,50 @@ TEST_F(PrefsDialog, WithTheRealBundleLoadedEightIsOfferedAndRunsThroughTheHost) 
   module.reset();
   EXPECT_EQ(Run({DialogAction::Cancel()}), -1);
   EXPECT_EQ(Shown(23).choices, std::vector<std::string>{"SLV 9"}) << "an unloaded module's routines are gone";
+}
+
+// Version 8 through the host to the module's own routine, loaded as the host
+// loads it: its export runs with the dialog's options and writes the scene.
+TEST_F(PrefsDialog, Version8ReachesTheModulesOwnExportRoutine) {
+  std::string error;
+  std::unique_ptr<host::PluginModule> module = host::PluginModule::Load(th.app, testing_support::BundleDir(), error);
+  ASSERT_NE(module, nullptr) << error;
+
+  // Red has a material, blue none; two of the three triangles are selected.
+  constexpr RGBColor kRed{0xFFFF, 0, 0}, kBlue{0, 0, 0xFFFF};
+  table_tests::StoreColorTable(th.doc(), 1, {{kRed, u"Red"}});
+  Load(1);
+  host::HostObject* layer = th.doc().NewObject(host::kLayerType, "Layer-1", nullptr);
+  const struct {
+    double x;
+    RGBColor colour;
+    bool selected;
+  } triangles[] = {{0, kRed, true}, {200, kBlue, true}, {400, kRed, false}};
+  for (const auto& t : triangles) {
+    host::HostObject* p = th.doc().NewPoly3D(layer, {{t.x, 0, 0}, {t.x + 100, 0, 0}, {t.x, 100, 0}}, true);
+    p->colors.fillFore = th.doc().NearestColorIndex(t.colour);
+    p->selected = t.selected;
+  }
+  testing_support::TempDir dir;
+  const auto file = dir.path / "scene.slv";
+  th.app.fileChoices().push_back({false, file.string()});
+  // Selected objects only, a new file, no material for every colour: an
+  // option that went astray changes the scene or the result.
+  dialogs().QueueScript({DialogAction::Click(6), DialogAction::Click(11), DialogAction::Click(14),
+                         DialogAction::Choose(23, "SLV 8"), DialogAction::OK()});
+  EXPECT_EQ(DoExportSLV(), 0);
+  EXPECT_TRUE(th.app.fileChoices().empty());
+  EXPECT_EQ(th.app.exportsEnded, 1);
+
+  ASSERT_TRUE(std::filesystem::exists(file));
+  SlvKit::TSlvComPtr<SlvKit::ISlvMgr> scene;
+  ASSERT_TRUE(SlvKit::ISlvMgr::newSlvMgr(scene.put(), SlvKit::eVersionSLV50, nullptr));
+  SlvKit::CSlvFileReadStream stream(file.c_str());
+  ASSERT_TRUE(scene->read(stream, 0));
+  ASSERT_NE(scene->objects()->get(0), nullptr);
+  EXPECT_EQ(scene->objects()->get(0)->points()->count(), 3) << "the selected red triangle only";
+  EXPECT_EQ(scene->objects()->get(0)->faces()->count(), 1);
+  EXPECT_EQ(scene->propertiesManager()->count(), 1);
 }
 
 TEST_F(PrefsDialog, AMissingOrFailingRoutineIsAFailure) {

@@ -2,6 +2,7 @@
 // dialog and screen updates around it, the lights after it.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -184,6 +185,8 @@ TEST_F(WalkDriverTest, LightsAreWrittenForANewFileOrOnRequest) {
   }
 }
 
+// The elevation is kept in the document's units; drawing coordinates are
+// millimetres.
 TEST_F(WalkDriverTest, LayerElevation) {
   HostObject* raised = Layer("Raised", 0);
   raised->variables[157] = TVariableBlock(12.5);
@@ -191,10 +194,24 @@ TEST_F(WalkDriverTest, LayerElevation) {
   HostObject* oddlyTyped = Layer("Odd", 0);
   oddlyTyped->variables[157] = TVariableBlock(Sint16(7));
 
-  EXPECT_EQ(GetLayerZ(nullptr), 0);
-  EXPECT_EQ(GetLayerZ(raised->handle()), 12.5);
-  EXPECT_EQ(GetLayerZ(flat->handle()), 0);
-  EXPECT_EQ(GetLayerZ(oddlyTyped->handle()), 0);
+  struct Case {
+    const char* name;
+    double unitsPerInch, raised;
+  } cases[] = {
+      {"millimetres", 25.4, 12.5},
+      {"centimetres", 2.54, 125},
+      {"inches", 1, 317.5},
+      {"feet", 1.0 / 12, 3810},
+      {"units of no size", 0, 12.5},
+      {"units of no number", std::numeric_limits<double>::quiet_NaN(), 12.5},
+  };
+  for (const Case& c : cases) {
+    host.doc().units().unitsPerInch = c.unitsPerInch;
+    EXPECT_EQ(GetLayerZ(nullptr), 0) << c.name;
+    EXPECT_DOUBLE_EQ(GetLayerZ(raised->handle()), c.raised) << c.name;
+    EXPECT_EQ(GetLayerZ(flat->handle()), 0) << c.name;
+    EXPECT_EQ(GetLayerZ(oddlyTyped->handle()), 0) << c.name;
+  }
 }
 
 TEST_F(WalkDriverTest, LayerPassesByMode) {

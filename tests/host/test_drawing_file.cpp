@@ -162,6 +162,38 @@ TEST(DrawingFile, RoundTripKeepsWallsExtrudesAndWorkingPlanes) {
                                   "bad.json"), DrawingFileError);
 }
 
+// Every entry of the matrix differs, so a transposed or shuffled read or
+// write shows: rows are rows, in every place a matrix is kept.
+TEST(DrawingFile, MatricesKeepEachEntryInItsPlace) {
+  const std::string matrix = R"({"rows": [[1, 2, 3], [4, 5, 6], [7, 8, 9]], "offset": [10, 11, 12]})";
+  const std::string text = R"({"format": "solvane-drawing", "version": 1,
+    "view": {"matrix": )" + matrix + R"(},
+    "planarRefs": {"3": )" + matrix + R"(},
+    "objects": [{"type": 31, "name": "L", "children": [
+      {"type": 11, "matrix": )" + matrix + R"(},
+      {"type": 86, "modelMatrix": )" + matrix + R"(}]}]})";
+  const auto places = [](Document& d) {
+    const std::vector<std::pair<const char*, const TransformMatrix*>> out = {
+        {"view", &d.view().matrix},
+        {"planar reference", &d.planarRefs().at(3)},
+        {"group", &d.topLevel().at(0)->children.at(0)->matrix},
+        {"model matrix", &d.topLevel().at(0)->children.at(1)->matrix}};
+    return out;
+  };
+  std::unique_ptr<Document> loaded = host::ParseDrawing(text, "memory");
+  std::unique_ptr<Document> again = host::ParseDrawing(host::FormatDrawing(*loaded), "memory");
+  for (Document* d : {loaded.get(), again.get()}) {
+    const char* pass = d == loaded.get() ? "loaded" : "saved and loaded again";
+    for (const auto& [name, m] : places(*d)) {
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+          EXPECT_EQ(m->mat[r][c], 3 * r + c + 1) << pass << ", " << name << ": row " << r << ", column " << c;
+      EXPECT_EQ(m->offset, WorldPt3(10, 11, 12)) << pass << ", " << name;
+    }
+  }
+  EXPECT_EQ(host::FormatDrawing(*again), host::FormatDrawing(*loaded));
+}
+
 TEST(DrawingFile, SaveAndLoadThroughAFile) {
   testing_support::TempDir dir;
   Document doc;

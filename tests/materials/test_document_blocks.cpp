@@ -864,7 +864,12 @@ TEST_F(DocumentBlocksTest, AllocAndSizeHelpers) {
   ColorRecordDO* p = AllocTabColors(2);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(host.app.pointers().count(reinterpret_cast<char*>(p)), 1u);
+  // Colour records stay in the machine's order: the swap leaves every byte.
+  unsigned char* raw = reinterpret_cast<unsigned char*>(p);
+  for (int i = 0; i < GetDataTabColorsSize(2); ++i) raw[i] = static_cast<unsigned char>(i * 7 + 1);
+  const Bytes before = BytesOf(p, size_t(GetDataTabColorsSize(2)));
   SwapDataTabColors(p, 2);
+  EXPECT_EQ(BytesOf(p, before.size()), before);
   GS_DisposePtr(gCBP, reinterpret_cast<char*>(p));
 }
 

@@ -159,7 +159,9 @@ TEST_F(MaterialModeDialog, OkStoresTheChoiceAndReplacesTheTable) {
     DataTabShader stored = Stored();
     EXPECT_EQ(stored.SkipNoneClass, c.skipNone);
     EXPECT_EQ(stored.PIOAsWhole, c.asWhole);
-    if (c.mode != 0) EXPECT_EQ(stored.ShaderInfo, c.mode);  // the reader repairs mode 0
+    // A written block carries version 1300, whose mode 0 the reader keeps.
+    EXPECT_EQ(stored.Version, kDataTabShaderVersion);
+    EXPECT_EQ(stored.ShaderInfo, c.mode);
   }
 }
 

@@ -106,5 +106,33 @@ TEST(SceneRoundTrip, SceneLargerThanTheBuffers) {
   expectScenesEqual(m.get(), back.get());
 }
 
+// The reader takes small faces whole from its 1 MiB buffer. Faces of one size
+// cross the buffer's edge at a place that moves by a byte with each byte of
+// the object's name, so every field of a face meets the edge once: read under
+// the sanitizers, the scene must come back whole.
+TEST(SceneRoundTrip, FacesMeetTheReadBuffersEdgeAtEveryByte) {
+  for (std::uint32_t indices : {3u, 4u}) {
+    const std::uint32_t faceBytes = 16 + 4 * indices;
+    auto m = newManager();
+    for (int i = 0; i < 7; ++i) m->propertiesManager()->add(-1);
+    ISlvGeometry* g = m->objects()->add(-1);
+    for (int i = 0; i < 4; ++i) *g->points()->add(-1) = SlvVec3{double(i), 0, 1};
+    for (std::uint32_t f = 0; f < (std::uint32_t{1} << 20) / faceBytes + 64; ++f) {
+      ISlvFace* face = g->faces()->add(-1);
+      face->setMaterial(std::int32_t(f % 7));
+      for (std::uint32_t i = 0; i < indices; ++i) *face->indices()->add(-1) = (f + i) % 4;
+    }
+    for (std::uint32_t shift = 0; shift < faceBytes; ++shift) {
+      g->identity()->setName(std::string(shift, 'n').c_str());
+      Bytes bytes = writeToBytes(m.get());
+      RecordingFeedback feedback;
+      auto back = newManager(&feedback);
+      ASSERT_TRUE(readBytes(back.get(), bytes)) << indices << " indices, name of " << shift << ": " << feedback.all();
+      EXPECT_TRUE(feedback.warnings.empty()) << feedback.all();
+      EXPECT_EQ(bytes, writeToBytes(back.get())) << indices << " indices, name of " << shift;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace slvtest

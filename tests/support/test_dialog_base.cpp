@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "../fixtures/ScopedEnvironment.h"
 #include "../fixtures/TestHost.h"
 #include "host/DialogHost.h"
 #include "platform/Sound.h"
@@ -389,21 +390,30 @@ TEST_F(DialogBase, IntegerFieldsAndRanges) {
   EXPECT_EQ(word, 1) << "the low 16 bits";
 }
 
+// The date is the local one: the zone is pinned, on both sides of the day's end.
 TEST_F(DialogBase, DatesAndAngles) {
-  TestDialog dlg;
-  double angle = 0;
-  dlg.prep = [](TestDialog& d) {
-    d.PutDlgString(9, "old", 0);
-    d.PutDlgDateN(9, 0, 0);
-    d.PutDlgDateN(3, 1709640000, 1);  // 2024-03-05 12:00 UTC
-    d.PutDlgAngle(8, 45.5, 0);
-  };
-  dlg.bad = [&](TestDialog& d) { return d.GetDlgAngle(8, angle), false; };
-  Run(dlg, {DialogAction::OK()});
-  EXPECT_EQ(Shown(9).text, "");
-  EXPECT_EQ(Shown(3).text, "3/5/24");
-  EXPECT_EQ(dialogs().last()->shown.selectedItem, 3);
-  EXPECT_EQ(angle, 45.5);
+  struct Case {
+    const char* zone;
+    const char* date;
+  } cases[] = {{"UTC0", "3/5/24"}, {"<-11>11", "3/5/24"}, {"<+14>-14", "3/6/24"}};
+  for (const Case& c : cases) {
+    testing_support::ScopedEnvironment env;
+    env.Set("TZ", c.zone);
+    TestDialog dlg;
+    double angle = 0;
+    dlg.prep = [](TestDialog& d) {
+      d.PutDlgString(9, "old", 0);
+      d.PutDlgDateN(9, 0, 0);
+      d.PutDlgDateN(3, 1709640000, 1);  // 2024-03-05 12:00 UTC
+      d.PutDlgAngle(8, 45.5, 0);
+    };
+    dlg.bad = [&](TestDialog& d) { return d.GetDlgAngle(8, angle), false; };
+    Run(dlg, {DialogAction::OK()});
+    EXPECT_EQ(Shown(9).text, "") << c.zone;
+    EXPECT_EQ(Shown(3).text, c.date) << c.zone;
+    EXPECT_EQ(dialogs().last()->shown.selectedItem, 3) << c.zone;
+    EXPECT_EQ(angle, 45.5) << c.zone;
+  }
 }
 
 }  // namespace

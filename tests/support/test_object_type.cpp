@@ -14,8 +14,13 @@ using testing_support::TestHost;
 
 class ObjectTypeTest : public ::testing::Test {
  protected:
-  HostObject* NewObject(Sint16 type, const std::string& parametricFormat) {
+  // A plain record, when named, comes before the parametric one.
+  HostObject* NewObject(Sint16 type, const std::string& parametricFormat, const std::string& plainFormat = "") {
     HostObject* o = host.doc().NewObject(type, "", layer);
+    if (!plainFormat.empty()) {
+      HostObject* format = host::FindRecordFormat(host.doc(), TXString(plainFormat));
+      host::AttachRecord(host.doc(), o, format ? format : host::NewRecordFormat(host.doc(), plainFormat));
+    }
     if (!parametricFormat.empty()) host::AttachParametricRecord(host.doc(), o, parametricFormat);
     return o;
   }
@@ -29,6 +34,7 @@ TEST_F(ObjectTypeTest, TypeAsTheHostGivesItAndFormatNameOnlyForPlugInObjects) {
     Sint16 type;
     const char* parametricFormat;  // what the host holds for the object
     const char* expectedName;
+    const char* plainFormat = "";  // a record of it comes first
   };
   const Case cases[] = {
       {"design-layer viewport", 86, "NNA_DesignLayerViewport", "NNA_DesignLayerViewport"},
@@ -37,9 +43,11 @@ TEST_F(ObjectTypeTest, TypeAsTheHostGivesItAndFormatNameOnlyForPlugInObjects) {
       {"wall carrying a record", 68, "Wall Data", ""},
       {"group carrying a record", 11, "Group Data", ""},
       {"2D object", 3, "", ""},
+      {"plug-in object with a plain record first", 86, "Window", "Window", "Inventory"},
+      {"plug-in object with only a plain record", 86, "", "", "Inventory"},
   };
   for (const Case& c : cases) {
-    HostObject* o = NewObject(c.type, c.parametricFormat);
+    HostObject* o = NewObject(c.type, c.parametricFormat, c.plainFormat);
     TXString name("stale text");
     Sint16 type = DV_GetObjectType(o->handle(), name);
     EXPECT_EQ(type, c.type) << c.name;

@@ -111,6 +111,22 @@ TEST_F(RecordWrapperTest, FailedSetObjectDropsTheRecord) {
   EXPECT_FALSE(DVKRecordHandler().AttachRecordToObject(bare->handle()));
 }
 
+// Under the leak checker: the handlers let go are freed, not dropped.
+TEST_F(RecordWrapperTest, InitAllReleasesTheFormatAndTheRecord) {
+  DVKRecordHandler w(object->handle(), TXString("Door"));
+  ASSERT_TRUE(w.Valid());
+  w.InitAll();
+  EXPECT_FALSE(w.Valid());
+  double width = -1;
+  w.GetValue(P("Width"), width);
+  EXPECT_EQ(width, -1.0) << "no record bound";
+  EXPECT_FALSE(w.SetObject(object->handle())) << "no format bound";
+  EXPECT_EQ(w.AddField(P("Height"), 2.0, 0), -1);
+  EXPECT_EQ(host::FieldAt(door, 5), nullptr);
+  w.InitAll();
+  EXPECT_FALSE(w.Valid());
+}
+
 TEST_F(RecordWrapperTest, AddFieldMakesTheStyleOfTheDefault) {
   EXPECT_EQ(DVKRecordHandler().AddField(P("X"), Sint32(1), 0), -1);
   DVKRecordHandler w{TXString("Panel")};

@@ -185,6 +185,18 @@ TEST_F(WallAreaTest, BoundsOfMembers) {
   EXPECT_EQ(r.left, 7);
   EXPECT_EQ(r.top, 8);
 
+  // A member of type 0 ends the walk: what follows it is not counted.
+  HostObject* cut = host.doc().NewObject(host::kGroupType, "", layer);
+  host.doc().NewObject(5, "", cut)->vertices = {{0, 0, 0}, {2, 1, 0}};
+  host.doc().NewObject(5, "", cut)->vertices = {{1, 1, 0}, {3, 2, 0}};
+  host.doc().NewObject(0, "", cut);
+  host.doc().NewObject(5, "", cut)->vertices = {{-3, 4, 0}, {1, 5, 0}};
+  GetGroupBounds(gCBP, cut->handle(), r);
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.right, 3);
+  EXPECT_EQ(r.bottom, 0);
+  EXPECT_EQ(r.top, 2);
+
   double a = 3, b = 1;
   VerifaInfb(a, b);
   EXPECT_EQ(a, 1);
