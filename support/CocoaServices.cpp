@@ -93,7 +93,10 @@ bool Within(const fs::path& inner, const fs::path& outer) {
 // A free name beside `to` for the item that will replace it.
 std::string StagingPath(const fs::path& to) {
   for (int i = 0;; ++i) {
-    fs::path candidate = to.parent_path() / ("." + to.filename().string() + ".replacing-" + std::to_string(i));
+    std::string name = ".";
+    name += to.filename().string();
+    name += ".replacing-" + std::to_string(i);
+    fs::path candidate = to.parent_path() / name;
     if (!platform::FileExistsAtPath(candidate.string())) return candidate.string();
   }
 }
