@@ -12,6 +12,7 @@ install(TARGETS slvkit LIBRARY DESTINATION ${SLV_INSTALL_BUNDLE}/Frameworks NAME
 install(TARGETS SolvaneExport LIBRARY DESTINATION ${SLV_INSTALL_BUNDLE})
 set_target_properties(SolvaneExport PROPERTIES INSTALL_RPATH "$ORIGIN/Frameworks;$ORIGIN/../../lib")
 install(FILES ${SLV_BUNDLE_DIR}/Info.json DESTINATION ${SLV_INSTALL_BUNDLE})
-# The resource files: resources/CMakeLists.txt.
 # The libraries need none of ours beside them.
 set_target_properties(slvplatform slvkit PROPERTIES INSTALL_RPATH "")
+# The resource files are installed by resources/CMakeLists.txt, the
+# benchmarks by bench/CMakeLists.txt.
