@@ -10,9 +10,9 @@ slvhost="$build/bin/slvhost"
 slvdump="$build/bin/slvdump"
 
 echo "== plug-in check routine on $drawing"
-answer=$("$slvhost" call "$drawing" Check_SLV_Export_8)
+answer=$("$slvhost" call "$drawing" Check_SLV_Export_8) || true
 echo "Check_SLV_Export_8 -> $answer"
-[ "$answer" = true ] || { echo "the plug-in did not answer true" >&2; exit 1; }
+[ "$answer" = true ] || { echo "run-export: the plug-in did not answer true" >&2; exit 1; }
 
 name=$(basename "$drawing")
 name=${name%.json}
@@ -23,10 +23,12 @@ rm -f "$scene"
 
 # ReplaceLights, SelectedObjOnly, NewFileMode, export_all_colors, library version
 echo "== export of $drawing into a new scene file"
-code=$("$slvhost" call "$drawing" SLV_Export_8 true false true false 8 --save-as "$scene")
+# slvhost fails for an error code, and says on stderr what the code means.
+status=0
+code=$("$slvhost" call "$drawing" SLV_Export_8 true false true false 8 --save-as "$scene") || status=$?
 echo "SLV_Export_8 -> $code"
-[ "$code" = 0 ] || { echo "the export answered $code" >&2; exit 1; }
-[ -f "$scene" ] || { echo "the export wrote no file at $scene" >&2; exit 1; }
+[ "$status" -eq 0 ] && [ "$code" = 0 ] || { echo "run-export: the export answered ${code:-nothing}" >&2; exit 1; }
+[ -f "$scene" ] || { echo "run-export: the export wrote no file at $scene" >&2; exit 1; }
 
 echo "== $scene"
 "$slvdump" --summary "$scene"

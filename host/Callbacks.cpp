@@ -1,6 +1,7 @@
 // The host functions behind the callback block's selectors, and the main
 // service interface.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include <cstdlib>
@@ -440,7 +441,7 @@ IVWUnknown* Host::CreateInterface(const VWIID& iid) {
 
 void Host::RecordAlert(const std::string& text) {
   fAlerts.push_back(text);
-  if (fEchoAlerts) std::fprintf(stderr, "alert: %s\n", text.c_str());
+  if (fEchoAlerts) std::fprintf(stderr, "%s: alert: %s\n", program_invocation_short_name, text.c_str());
 }
 
 }  // namespace host

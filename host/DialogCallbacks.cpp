@@ -76,7 +76,7 @@ void DisposeLayoutDialog(CallBackPtr cbp, Sint32 dialog) { D(cbp).Dispose(dialog
 
 Sint16 GetItemKind(CallBackPtr cbp, Sint32 dialog, Sint32 item) {
   DialogItem* found = ItemOf(cbp, dialog, item);
-  return found ? found->kind : sdk::kItemNone;
+  return found ? found->kind : Sint16{sdk::kItemNone};
 }
 
 void SetItemText(CallBackPtr cbp, Sint32 dialog, Sint32 item, const TXString& text) {

@@ -1,5 +1,6 @@
 #include "host/DialogHost.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -123,7 +124,8 @@ Sint32 DialogHost::Create(ResourceSet& resources, const std::string& listName) {
   std::string error;
   std::optional<DialogLayout> layout = ParseLayout(resources, listName, error);
   if (!layout) {
-    std::fprintf(stderr, "host: dialog layout %s: %s; not created\n", listName.c_str(), error.c_str());
+    std::fprintf(stderr, "%s: dialog layout %s: %s; not created\n", program_invocation_short_name, listName.c_str(),
+                 error.c_str());
     return 0;
   }
   // The number behind "<resource id>/DialogLayout/<number> *".

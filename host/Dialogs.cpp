@@ -3,6 +3,7 @@
 // records what it showed (and draws a bar on standard error when asked).
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "host/Filing.h"
@@ -82,13 +83,13 @@ class ProgressDialog : public VCOMImpl<IProgressDialog> {
     log.advanced += steps;
     ++log.advances;
     // A terminal gets a moving bar; a log only the final state.
-    if (fHost.echoProgress && isatty(2)) Draw();
+    if (fHost.echoProgress && isatty(2)) Draw("\r");
     return fHost.cancelAfterAdvances >= 0 && log.advances >= fHost.cancelAfterAdvances;
   }
   void Yield() override {}
   VCOMError Close() override {
     if (fHost.echoProgress && Log().open && Log().advances > 0) {
-      if (!isatty(2)) Draw();
+      if (!isatty(2)) Draw((program_invocation_short_name + std::string(": ")).c_str());
       std::fprintf(stderr, "\n");
     }
     Log().open = false;
@@ -97,11 +98,12 @@ class ProgressDialog : public VCOMImpl<IProgressDialog> {
 
  private:
   Host::ProgressLog& Log() { return fHost.progress(); }
-  void Draw() {
+  // `lead` returns to the line's start on a terminal, names the program in a log.
+  void Draw(const char* lead) {
     const Host::ProgressLog& log = Log();
     Uint32 steps = log.steps ? log.steps : 1;
     Uint32 filled = std::min<Uint32>(40, Uint32(40.0 * std::min(log.advanced, steps) / steps));
-    std::fprintf(stderr, "\r%s [%-40s] %3u%%", log.title.c_str(), std::string(filled, '#').c_str(),
+    std::fprintf(stderr, "%s%s [%-40s] %3u%%", lead, log.title.c_str(), std::string(filled, '#').c_str(),
                  unsigned(100.0 * std::min(log.advanced, steps) / steps));
     std::fflush(stderr);
   }

@@ -1,6 +1,7 @@
 #include "host/Resources.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -73,8 +74,8 @@ const ResourceSet::Table* ResourceSet::LoadTable(const fs::path& file) {
     }
   }
   if (!table)
-    std::fprintf(stderr, "host: %s: not a table of strings (a JSON object of texts); ignored\n",
-                 file.string().c_str());
+    std::fprintf(stderr, "%s: %s: not a table of strings (a JSON object of texts); ignored\n",
+                 program_invocation_short_name, file.string().c_str());
   auto& slot = fCache[file] = std::move(table);
   return slot ? &*slot : nullptr;
 }

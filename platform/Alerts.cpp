@@ -1,5 +1,6 @@
 #include "platform/Alerts.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 
@@ -14,7 +15,8 @@ int RunInformationalAlertPanel(const std::string& title, const std::string& mess
                                const std::string& otherButton) {
   std::lock_guard<std::mutex> guard(gAlertLock);
   gAlerts.push_back({title, message, defaultButton, alternateButton, otherButton});
-  std::string line = "[alert] " + title + ": " + message + " [" + defaultButton + "]";
+  std::string line = std::string(program_invocation_short_name) + ": alert: " + title + ": " + message + " [" +
+                     defaultButton + "]";
   if (!alternateButton.empty()) line += " [" + alternateButton + "]";
   if (!otherButton.empty()) line += " [" + otherButton + "]";
   std::fprintf(stderr, "%s\n", line.c_str());

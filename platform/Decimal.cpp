@@ -82,7 +82,7 @@ void WriteFloat(const std::string& digits, long exp, bool negative, short count,
     }
   }
   text += rounded[0];
-  if (rounded.size() > 1) text += "." + rounded.substr(1);
+  if (rounded.size() > 1) text.append(".").append(rounded, 1);
   text += order < 0 ? "e-" : "e+";
   text += std::to_string(order < 0 ? -order : order);
   std::snprintf(s, DECSTROUTLEN, "%s", text.c_str());
@@ -198,7 +198,7 @@ void dec2str(const decform* f, const decimal* d, char* s) {
   if (all.size() < size_t(decimals) + 1) all.insert(0, size_t(decimals) + 1 - all.size(), '0');
   std::string text = negative ? "-" : "";
   text += all.substr(0, all.size() - size_t(decimals));
-  if (decimals > 0) text += "." + all.substr(all.size() - size_t(decimals));
+  if (decimals > 0) text.append(".").append(all, all.size() - size_t(decimals));
   if (text.size() >= size_t(DECSTROUTLEN))
     return WriteFloat(digits, exp, negative, static_cast<short>(digits.size()), s);
   std::snprintf(s, DECSTROUTLEN, "%s", text.c_str());

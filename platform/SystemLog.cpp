@@ -1,5 +1,6 @@
 #include "platform/SystemLog.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 
@@ -15,7 +16,7 @@ void SystemLog(const std::string& utf8) {
     gSink(utf8);
     return;
   }
-  std::fprintf(stderr, "[log] %s\n", utf8.c_str());
+  std::fprintf(stderr, "%s: log: %s\n", program_invocation_short_name, utf8.c_str());
 }
 
 void SetSystemLogSink(std::function<void(const std::string&)> sink) {

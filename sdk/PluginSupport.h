@@ -78,7 +78,7 @@ class VWPluginLibraryRoutine {
 
 class VWVSFunctions_EventSink : public VCOMImpl<IVSFunctionsEventSink> {
  public:
-  explicit VWVSFunctions_EventSink(IVWUnknown* hostInterface) : fHost(hostInterface) {}
+  explicit VWVSFunctions_EventSink(IVWUnknown* /*hostInterface*/) {}
   ~VWVSFunctions_EventSink() override;
   // With callerKeepsOwnership false the sink deletes the routine.
   void AddRoutine(VWPluginLibraryRoutine* routine, bool callerKeepsOwnership);
@@ -92,7 +92,6 @@ class VWVSFunctions_EventSink : public VCOMImpl<IVSFunctionsEventSink> {
     VWPluginLibraryRoutine* routine;
     bool owned;
   };
-  IVWUnknown* fHost;
   std::vector<Entry> fRoutines;
 };
 

@@ -1,6 +1,7 @@
 #include "slvkit/Crc32c.h"
 
 #include <array>
+#include <atomic>
 #include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -12,6 +13,8 @@ namespace SlvKit::detail {
 namespace {
 
 constexpr std::uint32_t kPoly = 0x82F63B78u;  // reflected 0x1EDC6F41
+
+std::atomic<bool> gForcePortable{false};
 
 // Slice-by-8 tables: the software path has to keep up with plain file I/O.
 struct Tables {
@@ -123,10 +126,19 @@ bool haveSse42() {
 
 }  // namespace
 
+CrcPath crc32cPath() {
+#ifdef SLVKIT_HAVE_SSE42_PATH
+  if (haveSse42() && !gForcePortable.load(std::memory_order_relaxed)) return CrcPath::kSse42;
+#endif
+  return CrcPath::kPortable;
+}
+
+void crc32cForcePortable(bool force) { gForcePortable.store(force, std::memory_order_relaxed); }
+
 std::uint32_t crc32cUpdate(std::uint32_t state, const void* data, std::size_t size) {
   const auto* p = static_cast<const unsigned char*>(data);
 #ifdef SLVKIT_HAVE_SSE42_PATH
-  if (haveSse42()) return updateSse42(state, p, size);
+  if (crc32cPath() == CrcPath::kSse42) return updateSse42(state, p, size);
 #endif
   return updateSoftware(state, p, size);
 }

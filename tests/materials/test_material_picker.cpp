@@ -26,7 +26,7 @@ using host::DialogScript;
 constexpr int kBlue = 6;
 constexpr int kGreen = 31;
 constexpr int kRed = 181;
-const RGBColor kRedRGB{0xFFFF, 0, 0}, kGreenRGB{0, 0xFFFF, 0}, kBlueRGB{0, 0, 0xFFFF};
+const RGBColor kRedRGB{0xFFFF, 0, 0}, kGreenRGB{0, 0xFFFF, 0};
 constexpr Sint32 kName = 4, kList = 5, kNew = 6, kImport = 10, kExport = 11, kDelete = 12;
 // List rows are sorted on the names, descending: "Grass" is row 0, "Brick" row 1.
 constexpr Sint32 kGrassRow = 0, kBrickRow = 1;

@@ -24,9 +24,11 @@ class Slvdump : public ::testing::Test {
   }
   void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
 
-  Outcome run(const std::string& args) {
+  // With `pipeFrom`, standard input is a pipe that the file is fed into.
+  Outcome run(const std::string& args, const std::string& pipeFrom = "") {
     std::string out = dir + "/out", err = dir + "/err";
-    int rc = std::system((std::string("'") + SLVDUMP + "' " + args + " >'" + out + "' 2>'" + err + "'").c_str());
+    std::string feed = pipeFrom.empty() ? "" : "cat '" + pipeFrom + "' | ";
+    int rc = std::system((feed + "'" + SLVDUMP + "' " + args + " >'" + out + "' 2>'" + err + "'").c_str());
     return Outcome{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(out), slurp(err)};
   }
   static std::string slurp(const std::string& p) {
@@ -177,9 +179,48 @@ TEST_F(Slvdump, UsageAndHelp) {
   Outcome help = run("--help");
   EXPECT_EQ(0, help.status);
   EXPECT_EQ(0u, help.out.find("usage: slvdump [--summary] SCENE"));
-  EXPECT_EQ(2, run("").status);
-  EXPECT_EQ(2, run("--bogus x.slv").status);
-  EXPECT_EQ(2, run("a.slv b.slv").status);
+  Outcome version = run("--version");
+  EXPECT_EQ(0, version.status);
+  EXPECT_EQ(std::string("slvdump ") + SLV_VERSION + "\n", version.out);
+  struct Case {
+    const char* args;
+    const char* message;
+  } cases[] = {
+      {"", "slvdump: no scene file given"},
+      {"--bogus x.slv", "slvdump: unknown option --bogus"},
+      {"-x x.slv", "slvdump: unknown option -x"},
+      {"--summary=yes x.slv", "slvdump: option --summary takes no value"},
+      {"a.slv b.slv", "slvdump: only one scene file at a time"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = run(c.args);
+    EXPECT_EQ(2, r.status) << c.args;
+    EXPECT_EQ(0u, r.err.find(c.message)) << c.args << ": " << r.err;
+  }
+}
+
+// "-" is standard input, also through a pipe, which cannot seek; after "--"
+// a word that looks like an option is a file name.
+TEST_F(Slvdump, DashReadsStandardInputAndDoubleDashEndsOptions) {
+  auto m = newManager();
+  buildFullScene(m.get());
+  const std::string scene = saveScene(m.get(), "a.slv");
+  Outcome file = run("--summary '" + scene + "'");
+  ASSERT_EQ(0, file.status) << file.err;
+  Outcome redirected = run("--summary - < '" + scene + "'");
+  EXPECT_EQ(0, redirected.status) << redirected.err;
+  EXPECT_EQ(file.out, redirected.out);
+  Outcome piped = run("-", scene);
+  EXPECT_EQ(0, piped.status) << piped.err;
+  EXPECT_EQ(run("'" + scene + "'").out, piped.out);
+
+  Outcome text = run("- < /dev/null");
+  EXPECT_EQ(1, text.status);
+  EXPECT_EQ(0u, text.err.find("slvdump: standard input: not a scene file")) << text.err;
+
+  Outcome named = run("-- --summary");
+  EXPECT_EQ(1, named.status) << named.out;
+  EXPECT_NE(std::string::npos, named.err.find("Unable to open file '--summary'")) << named.err;
 }
 
 }  // namespace

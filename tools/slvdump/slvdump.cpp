@@ -1,10 +1,15 @@
 // slvdump: prints a scene file as JSON, or a summary of its lists.
 #include "slvkit/SlvKit.h"
 
+#include <getopt.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,14 +19,16 @@ namespace {
 
 const char* kUsage =
     "usage: slvdump [--summary] SCENE\n"
-    "       slvdump --help\n"
+    "       slvdump --help | --version\n"
     "\n"
     "Prints the scene file SCENE as JSON on standard output: the format version,\n"
     "the info texts and every list (shaders, layers, objects with their points\n"
     "and faces, cameras, lights, instances) with every element and value.\n"
+    "SCENE - reads the scene from standard input; after -- every word is a file.\n"
     "\n"
-    "  --summary  one line per list with its number of entries, and the info texts\n"
-    "  --help     this text\n"
+    "  --summary    one line per list with its number of entries, and the info texts\n"
+    "  -h, --help   this text\n"
+    "  --version    the version of slvdump\n"
     "\n"
     "Warnings of the scene library go to standard error.\n"
     "Exit status: 0 done, 1 the file cannot be opened or is no readable scene,\n"
@@ -358,35 +365,68 @@ const char* explain(ISlvMgr::eReadability r) {
   }
 }
 
+enum Option { kSummary = 256, kVersion };
+
+const option kOptions[] = {
+    {"summary", no_argument, nullptr, kSummary},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+int Usage(const std::string& problem) {
+  std::fprintf(stderr, "slvdump: %s\n\n%s", problem.c_str(), kUsage);
+  return 2;
+}
+
+// Standard input, whole: the reader seeks, and a pipe cannot.
+std::vector<unsigned char> readStandardInput() {
+  std::vector<unsigned char> bytes;
+  unsigned char buf[1 << 16];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, stdin)) > 0;) bytes.insert(bytes.end(), buf, buf + n);
+  if (std::ferror(stdin)) throw std::runtime_error(std::string("cannot read standard input: ") + std::strerror(errno));
+  return bytes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool summary = false;
-  const char* path = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (a == "--summary") {
-      summary = true;
-    } else if (a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "slvdump: unknown option %s\n\n%s", argv[i], kUsage);
-      return 2;
-    } else if (path) {
-      std::fprintf(stderr, "slvdump: only one scene file at a time\n\n%s", kUsage);
-      return 2;
-    } else {
-      path = argv[i];
+  opterr = 0;  // our own messages, which name the program as "slvdump"
+  for (int c; (c = getopt_long(argc, argv, "h", kOptions, nullptr)) != -1;) {
+    switch (c) {
+      case 'h':
+        std::fputs(kUsage, stdout);
+        return 0;
+      case kVersion:
+        std::printf("slvdump %s\n", SLV_VERSION);
+        return 0;
+      case kSummary:
+        summary = true;
+        break;
+      default: {
+        std::string word = argv[optind - 1];
+        if (optopt >= kSummary) return Usage("option " + word.substr(0, word.find('=')) + " takes no value");
+        return Usage(optopt ? std::string("unknown option -") + char(optopt) : "unknown option " + word);
+      }
     }
   }
-  if (!path) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  if (optind == argc) return Usage("no scene file given");
+  if (argc - optind > 1) return Usage("only one scene file at a time");
+  const std::string arg = argv[optind];
+  const bool fromInput = arg == "-";
+  const char* path = fromInput ? "standard input" : arg.c_str();
 
   try {
-    CSlvFileReadStream in(path);
+    std::vector<unsigned char> input;
+    std::unique_ptr<ISlvReadStream> stream;
+    if (fromInput) {
+      input = readStandardInput();
+      stream = std::make_unique<CSlvMemoryReadStream>(input.data(), input.size());
+    } else {
+      stream = std::make_unique<CSlvFileReadStream>(path);
+    }
+    ISlvReadStream& in = *stream;
     ISlvMgr::eReadability readability{};
     CSlvVersion version;
     if (!ISlvMgr::checkFormat2(in, readability, version, nullptr, 0)) {

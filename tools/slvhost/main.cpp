@@ -1,10 +1,12 @@
 // slvhost: the command-line host. Loads a drawing and the plug-in bundle and
 // calls one routine of the plug-in's function library.
+#include <getopt.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,31 +20,42 @@ namespace {
 
 const char kUsage[] =
     "usage: slvhost call DRAWING ROUTINE [ARGS...] [options]\n"
+    "       slvhost --help | --version\n"
     "\n"
     "Opens DRAWING (a drawing file, see docs/drawing-format.md), loads the\n"
     "plug-in bundle and calls ROUTINE of its function library with ARGS, one\n"
     "per parameter (true/false for Booleans, decimal numbers otherwise). Prints\n"
     "the routine's result; alerts the plug-in shows go to standard error.\n"
+    "A routine whose result is a number answers an error code: any code but 0\n"
+    "is explained on standard error from the plug-in's own messages.\n"
     "The open document's file is DRAWING (an export names its scene after it).\n"
+    "Options may come anywhere; after -- everything is an argument (so a\n"
+    "negative number goes after --). Options take their value as --opt=VALUE\n"
+    "or --opt VALUE.\n"
     "\n"
     "options:\n"
-    "  --plugin BUNDLE     the plug-in bundle folder (default: the one built\n"
-    "                      beside this program, ../plugins/SolvaneExport.bundle)\n"
-    "  --resources DIR     a folder of resource files searched before the\n"
+    "  --plugin=BUNDLE     the plug-in bundle folder (default: the one beside\n"
+    "                      this program, ../plugins/SolvaneExport.bundle)\n"
+    "  --resources=DIR     a folder of resource files searched before the\n"
     "                      bundle's own\n"
-    "  --save-as FILE      the answer of the next file dialog: FILE is chosen\n"
-    "  --open FILE         the same, for an open dialog\n"
+    "  --save-as=FILE      the answer of the next file dialog: FILE is chosen\n"
+    "  --open=FILE         the same, for an open dialog\n"
     "  --cancel            the next file dialog is cancelled\n"
     "                      (these three may be repeated; they answer the\n"
     "                      dialogs in order, and a dialog with no answer left\n"
     "                      is cancelled)\n"
-    "  --save-drawing FILE after the call, writes the document to FILE (the\n"
+    "  --save-drawing=FILE after the call, writes the document to FILE (the\n"
     "                      export keeps its material table in the document)\n"
-    "  --help              this text\n"
+    "  -h, --help          this text\n"
+    "  --version           the version of slvhost\n"
     "\n"
     "The progress dialog of a routine is drawn as a bar on standard error.\n"
     "\n"
-    "exit status: 0 when the routine ran, 1 on an error, 2 on bad usage\n";
+    "exit status: 0 when the routine ran and answered no error code, 1 when it\n"
+    "answered an error code or on any other error, 2 on bad usage\n";
+
+// The plug-in's table of error texts in its resource file, keyed by code.
+const char kErrorTable[] = "/Strings/11000 *";
 
 fs::path DefaultBundle() {
   std::error_code ec;
@@ -56,43 +69,88 @@ int Usage(const char* problem) {
   return 2;
 }
 
+enum Option { kPlugin = 256, kResources, kSaveAs, kOpen, kCancel, kSaveDrawing, kVersion };
+
+const option kOptions[] = {
+    {"plugin", required_argument, nullptr, kPlugin},
+    {"resources", required_argument, nullptr, kResources},
+    {"save-as", required_argument, nullptr, kSaveAs},
+    {"open", required_argument, nullptr, kOpen},
+    {"cancel", no_argument, nullptr, kCancel},
+    {"save-drawing", required_argument, nullptr, kSaveDrawing},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// "--opt" of "--opt=value".
+std::string OptionName(const std::string& word) { return word.substr(0, word.find('=')); }
+
+// What getopt_long refused: `word` is the argument it stopped at.
+std::string BadOption(const std::string& word, int opt) {
+  if (opt >= kPlugin) return "option " + OptionName(word) + " takes no value";
+  if (opt >= '0' && opt <= '9') return std::string("unknown option -") + char(opt) + " (a negative number goes after --)";
+  if (opt) return std::string("unknown option -") + char(opt);
+  return "unknown option " + word;
+}
+
+// The result as an error code, for routines that answer a number.
+std::optional<long long> ErrorCode(const VSArgValue& result) {
+  if (result.type == kVSType_Integer) return result.intValue;
+  if (result.type == kVSType_LongInt) return result.longValue;
+  return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> positional;
   fs::path bundle = DefaultBundle();
   std::vector<fs::path> resourceDirs;
   std::vector<host::Host::FileChoice> choices;
   fs::path saveDrawing;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
+  opterr = 0;  // our own messages, which name the program as "slvhost"
+  for (int c; (c = getopt_long(argc, argv, ":h", kOptions, nullptr)) != -1;) {
+    switch (c) {
+      case 'h':
+        std::fputs(kUsage, stdout);
+        return 0;
+      case kVersion:
+        std::printf("slvhost %s\n", SLV_VERSION);
+        return 0;
+      case kPlugin:
+      case kResources:
+      case kSaveAs:
+      case kOpen:
+      case kSaveDrawing:
+        if (!*optarg) return Usage((OptionName(argv[optind - 1]) + " needs a value").c_str());
+        break;
+      default:
+        break;
     }
-    if (a == "--plugin" || a == "--resources") {
-      if (i + 1 >= argc) return Usage((a + " needs a folder").c_str());
-      (a == "--plugin" ? bundle : resourceDirs.emplace_back()) = argv[++i];
-      continue;
+    switch (c) {
+      case kPlugin:
+        bundle = optarg;
+        break;
+      case kResources:
+        resourceDirs.emplace_back(optarg);
+        break;
+      case kSaveAs:
+      case kOpen:
+        choices.push_back({false, optarg});
+        break;
+      case kCancel:
+        choices.push_back({true, ""});
+        break;
+      case kSaveDrawing:
+        saveDrawing = optarg;
+        break;
+      case ':':
+        return Usage((OptionName(argv[optind - 1]) + " needs a value").c_str());
+      default:
+        return Usage(BadOption(argv[optind - 1], optopt).c_str());
     }
-    if (a == "--save-as" || a == "--open") {
-      if (i + 1 >= argc) return Usage((a + " needs a file").c_str());
-      choices.push_back({false, argv[++i]});
-      continue;
-    }
-    if (a == "--cancel") {
-      choices.push_back({true, ""});
-      continue;
-    }
-    if (a == "--save-drawing") {
-      if (i + 1 >= argc) return Usage("--save-drawing needs a file");
-      saveDrawing = argv[++i];
-      if (saveDrawing.empty()) return Usage("--save-drawing needs a file");
-      continue;
-    }
-    if (a.size() > 2 && a.compare(0, 2, "--") == 0) return Usage(("unknown option " + a).c_str());
-    positional.push_back(a);
   }
+  std::vector<std::string> positional(argv + optind, argv + argc);
   if (positional.empty()) return Usage("no command given");
   if (positional[0] != "call") return Usage(("unknown command " + positional[0]).c_str());
   if (positional.size() < 3) return Usage("call needs a drawing and a routine name");
@@ -150,6 +208,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("%s\n", host::FormatValue(result).c_str());
+  std::fflush(stdout);
+  int status = 0;
+  if (std::optional<long long> code = ErrorCode(result); code && *code != 0) {
+    std::optional<std::string> text = app.resources().Lookup(module->resourceId() + kErrorTable, std::to_string(*code));
+    std::fprintf(stderr, "slvhost: %s answered error %lld: %s\n", routineName.c_str(), *code,
+                 text ? text->c_str() : "the plug-in has no message for this code");
+    status = 1;
+  }
+  // The document is saved whatever the routine answered: it may have changed either way.
   if (!saveDrawing.empty()) {
     try {
       host::SaveDrawing(app.document(), saveDrawing);
@@ -158,5 +225,5 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  return 0;
+  return status;
 }
