@@ -58,7 +58,7 @@ class SlvhostExport : public ::testing::Test {
     std::vector<std::string> out;
     std::istringstream lines(err);
     for (std::string line; std::getline(lines, line);)
-      if (line.rfind("alert: ", 0) == 0) out.push_back(line.substr(7));
+      if (line.rfind("slvhost: alert: ", 0) == 0) out.push_back(line.substr(16));
     return out;
   }
   static int Faces(const fs::path& scene) {
@@ -88,7 +88,7 @@ TEST_F(SlvhostExport, ALongClassNameOfAnExportedObjectGives31AndNoFile) {
     const fs::path scene = dir.path / (used ? "used.slv" : "unused.slv");
 
     const Outcome o = Export(drawing, "true false true false", "--save-as '" + scene.string() + "'");
-    ASSERT_EQ(o.status, 0) << o.err;
+    ASSERT_EQ(o.status, used ? 1 : 0) << o.err;
     EXPECT_EQ(o.out, used ? "31\n" : "0\n") << o.err;
     EXPECT_EQ(fs::exists(scene), !used);
   }
