@@ -182,10 +182,10 @@ TEST_F(TargetFileTest, ChooserIsPreparedFromTheDocumentsFile) {
     bool hasName;
     std::string defaultName, defaultFolder, dialog;
   } cases[] = {
-      {"new file, document saved", true, "/plans/house.vwx", true, "house.slv", "/plans", "save"},
-      {"new file, name with two dots", true, "/plans/house.v2.vwx", true, "house.v2.slv", "/plans", "save"},
+      {"new file, document saved", true, "/plans/house.drn", true, "house.slv", "/plans", "save"},
+      {"new file, name with two dots", true, "/plans/house.v2.drn", true, "house.v2.slv", "/plans", "save"},
       {"new file, document never saved", true, "", false, "", "", "save"},
-      {"update, document saved", false, "/plans/house.vwx", false, "", "", "open"},
+      {"update, document saved", false, "/plans/house.drn", false, "", "", "open"},
   };
   RecordChooser();
   for (const Case& c : cases) {

@@ -221,13 +221,13 @@ struct ProposedNameCase {
 
 TEST_F(ExchangeFileTest, ExportProposesTheDocumentsNameAndACancelWritesNothing) {
   const ProposedNameCase cases[] = {
-      {"saved document", "/drawings/house.vwx", "house.vwx.mat"},
+      {"saved document", "/drawings/house.drn", "house.drn.mat"},
       {"never saved", "", ".mat"},
-      {"long name cut to 25 characters", "/d/abcdefghijklmnopqrstuvwxyz0123.vwx", "abcdefghijklmnopqrstuvwxy.mat"},
-      {"a letter of Mac Roman", "/d/Pl\u00e4n.vwx", "Pl\u00e4n.vwx.mat"},
-      {"letters outside Mac Roman", "/d/\u0414\u043e\u043c \u6728.vwx", "\u0414\u043e\u043c \u6728.vwx.mat"},
-      {"cut by characters, not bytes", "/d/" + Repeat("\u00e4", 30) + ".vwx", Repeat("\u00e4", 25) + ".mat"},
-      {"cut never splits a character", "/d/" + std::string(24, 'a') + "\u6728\u6728.vwx",
+      {"long name cut to 25 characters", "/d/abcdefghijklmnopqrstuvwxyz0123.drn", "abcdefghijklmnopqrstuvwxy.mat"},
+      {"a letter of Mac Roman", "/d/Pl\u00e4n.drn", "Pl\u00e4n.drn.mat"},
+      {"letters outside Mac Roman", "/d/\u0414\u043e\u043c \u6728.drn", "\u0414\u043e\u043c \u6728.drn.mat"},
+      {"cut by characters, not bytes", "/d/" + Repeat("\u00e4", 30) + ".drn", Repeat("\u00e4", 25) + ".mat"},
+      {"cut never splits a character", "/d/" + std::string(24, 'a') + "\u6728\u6728.drn",
        std::string(24, 'a') + "\u6728.mat"},
   };
   Add(kRed, u"R");

@@ -310,17 +310,17 @@ struct DocNameCase {
 TEST_F(HostUtilsTest, ActiveDocumentName) {
   const std::string base61(61, 'a');
   const DocNameCase cases[] = {
-      {"extension dropped", "/d/Plan.vwx", false, "Plan"},
-      {"extension kept", "/d/Plan.vwx", true, "Plan.vwx"},
+      {"extension dropped", "/d/Plan.drn", false, "Plan"},
+      {"extension kept", "/d/Plan.drn", true, "Plan.drn"},
       {"no extension", "/d/Plan", false, "Plan"},
       {"two characters", "/d/Pl", false, "Pl"},
       {"dot not fourth from the end", "/d/Plan.vw", false, "Plan.vw"},
-      {"only an extension", "/d/.vwx", false, ""},
-      {"long name: extension dropped before the cut", "/d/" + base61 + ".vwx", false, base61},
-      {"long name kept: cut to 63", "/d/" + base61 + ".vwx", true, base61 + ".v"},
-      {"cut never splits a character", "/d/" + std::string(62, 'b') + "\xC3\xA9" + ".vwx", true,
+      {"only an extension", "/d/.drn", false, ""},
+      {"long name: extension dropped before the cut", "/d/" + base61 + ".drn", false, base61},
+      {"long name kept: cut to 63", "/d/" + base61 + ".drn", true, base61 + ".d"},
+      {"cut never splits a character", "/d/" + std::string(62, 'b') + "\xC3\xA9" + ".drn", true,
        std::string(62, 'b')},
-      {"UTF-8 bytes", "/d/Pl\xC3\xA4n.vwx", false, "Pl\xC3\xA4n"},
+      {"UTF-8 bytes", "/d/Pl\xC3\xA4n.drn", false, "Pl\xC3\xA4n"},
       {"no file: untouched", "", false, "untouched"},
   };
   for (const DocNameCase& c : cases) {
