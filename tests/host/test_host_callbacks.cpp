@@ -1,6 +1,9 @@
 // The stand-in host as a plug-in sees it through the callback block.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <new>
+
 #include "sdk/Progress.h"
 #include "tests/fixtures/TestHost.h"
 
@@ -191,6 +194,84 @@ TEST_F(HostCallbacks, SymbolConvertsItsDefinitionPlacedByItsMatrix) {
   ASSERT_NE(g, nullptr);
   ASSERT_EQ(g->children.size(), 1u);
   EXPECT_EQ(g->children[0]->vertices[1], WorldPt3(11, 0, 0));
+}
+
+// Definitions D0 .. Dn-1; D0 holds `leaf` (null: nothing), each further one
+// two symbols of the one below, the second moved up by 2^i. Placed flat,
+// that is 2^(n-1) copies of the leaf.
+host::HostObject* Fan(host::Document& d, int n, bool leaf) {
+  host::HostObject* below = d.NewObject(16, "D0", nullptr);
+  if (leaf) d.NewPoly3D(below, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, true);
+  for (int i = 1; i < n; ++i) {
+    host::HostObject* def = d.NewObject(16, "D" + std::to_string(i), nullptr);
+    for (int k = 0; k < 2; ++k) {
+      host::HostObject* s = d.NewObject(15, "", def);
+      s->definition = below;
+      s->matrix.offset = WorldPt3(0, k ? std::ldexp(1.0, i) : 0, 0);
+    }
+    below = def;
+  }
+  return below;
+}
+
+TEST_F(HostCallbacks, SymbolsInsideTheirOwnDefinitionAreCut) {
+  struct Case {
+    const char* name;
+    int selfSymbols;  // symbols of the definition inside it
+    bool mutual;      // through a second definition that holds a symbol of the first
+  } cases[] = {{"holds itself once", 1, false}, {"holds itself twice", 2, false}, {"through another", 0, true}};
+  for (const Case& c : cases) {
+    TestHost t;
+    host::Document& d = t.doc();
+    host::HostObject* def = d.NewObject(16, "S", nullptr);
+    d.NewPoly3D(def, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, true);
+    for (int i = 0; i < c.selfSymbols; ++i) d.NewObject(15, "", def)->definition = def;
+    if (c.mutual) {
+      host::HostObject* other = d.NewObject(16, "T", nullptr);
+      d.NewPoly3D(other, {{0, 0, 5}, {1, 0, 5}, {1, 1, 5}}, true);
+      d.NewObject(15, "", other)->definition = def;
+      d.NewObject(15, "", def)->definition = other;
+    }
+    host::HostObject* symbol = d.NewObject(15, "", d.NewObject(31, "L", nullptr));
+    symbol->definition = def;
+    host::HostObject* g = d.Resolve(GS_ConvertTo3DPolygons(gCBP, symbol->handle(), true));
+    ASSERT_NE(g, nullptr) << c.name;
+    EXPECT_EQ(g->children.size(), c.mutual ? 2u : 1u) << c.name << ": each definition's own polygon once";
+    EXPECT_LT(t.app.conversionSteps, 20u) << c.name;
+  }
+}
+
+TEST_F(HostCallbacks, ConversionWorkIsLinearInTheDefinitions) {
+  // 2^39 symbols of an empty definition: each definition is weighed once.
+  host::HostObject* top = Fan(doc(), 40, false);
+  host::HostObject* symbol = doc().NewObject(15, "", doc().NewObject(31, "L", nullptr));
+  symbol->definition = top;
+  EXPECT_EQ(GS_ConvertTo3DPolygons(gCBP, symbol->handle(), true), nullptr);
+  EXPECT_LE(host.app.conversionSteps, 2u * 40 + 2);
+}
+
+TEST_F(HostCallbacks, ConversionsBeyondTheHostsMemoryMakeNothing) {
+  host::HostObject* layer = doc().NewObject(31, "L", nullptr);
+  host::HostObject* symbol = doc().NewObject(15, "", layer);
+  symbol->definition = Fan(doc(), 4, true);
+  host::HostObject* g = doc().Resolve(GS_ConvertTo3DPolygons(gCBP, symbol->handle(), true));
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(g->children.size(), 8u);
+  EXPECT_EQ(g->children[7]->vertices[0], WorldPt3(0, 2 + 4 + 8, 0)) << "each copy placed by its symbols";
+  GS_DeleteObject(gCBP, g->handle(), false);
+
+  // 8 triangles are 32 polygons and vertices.
+  host.app.conversionLimit = 31;
+  const size_t before = layer->children.size();
+  EXPECT_THROW(GS_ConvertTo3DPolygons(gCBP, symbol->handle(), true), std::bad_alloc);
+  EXPECT_EQ(layer->children.size(), before);
+  host.app.conversionLimit = 32;
+  EXPECT_NE(GS_ConvertTo3DPolygons(gCBP, symbol->handle(), true), nullptr);
+
+  // Thirty levels would be 2^29 triangles.
+  host.app.conversionLimit = Uint64(1) << 22;
+  symbol->definition = Fan(doc(), 30, true);
+  EXPECT_THROW(GS_ConvertTo3DPolygons(gCBP, symbol->handle(), true), std::bad_alloc);
 }
 
 TEST_F(HostCallbacks, LayersTheirProjectionAndTheDefaultLight) {

@@ -1,0 +1,174 @@
+// The export as a user runs it: drawings of our own through slvhost, the
+// scene read back with the scene library.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "slvkit/SlvKit.h"
+
+namespace {
+
+using Json = nlohmann::json;
+using namespace SlvKit;
+
+// A braced list of one object is that object; members are always a list.
+Json List(Json children) { return children.is_array() ? children : Json::array({std::move(children)}); }
+Json Drawing(Json objects) {
+  return {{"format", "solvane-drawing"}, {"version", 1}, {"objects", List(std::move(objects))}};
+}
+Json Layer(const std::string& name, Json children, double elevation = 0) {
+  return {{"type", 31},
+          {"name", name},
+          {"variables", {{"157", {{"type", "real"}, {"value", elevation}}}}},
+          {"children", List(std::move(children))}};
+}
+Json Triangle(double x, double y, double z) {
+  return {{"type", 25},
+          {"closed", true},
+          {"vertices", {{x, y, z}, {x + 1, y, z}, {x, y + 1, z}}}};
+}
+Json Offset(double x, double y, double z) {
+  return {{"rows", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}, {"offset", {x, y, z}}};
+}
+Json Symbol(const std::string& definition, Json matrix = nullptr) {
+  Json s = {{"type", 15}, {"definition", definition}};
+  if (!matrix.is_null()) s["matrix"] = std::move(matrix);
+  return s;
+}
+Json Link(const std::string& layer, Json matrix = nullptr) {
+  Json l = {{"type", 29}, {"definition", layer}};
+  if (!matrix.is_null()) l["matrix"] = std::move(matrix);
+  return l;
+}
+
+struct Export {
+  int status = -1;  // slvhost's exit status
+  std::string out, err;
+  std::vector<SlvVec3> points;
+  std::vector<std::vector<SlvVec3>> faces;  // each face's points
+
+  // The lowest z of each face, in order.
+  std::vector<double> FaceZ() const {
+    std::vector<double> z;
+    for (const auto& f : faces) {
+      double low = INFINITY;
+      for (const SlvVec3& p : f) low = std::min(low, double(p.z));
+      z.push_back(low);
+    }
+    return z;
+  }
+};
+
+class ExportDrawings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/slvexport-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+  static std::string Slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+
+  // Exports the drawing into a new scene: ReplaceLights, SelectedObjOnly as
+  // given, NewFileMode, no export_all_colors, library version 8.
+  Export Run(const Json& drawing, bool selectedOnly = false) {
+    Export e;
+    const std::string file = dir + "/drawing.json", scene = dir + "/scene.slv";
+    std::ofstream(file) << drawing.dump();
+    std::remove(scene.c_str());
+    const std::string command = std::string("'") + SLVHOST + "' call '" + file + "' SLV_Export_8 true " +
+                                (selectedOnly ? "true" : "false") + " true false 8 --save-as '" + scene + "' >'" +
+                                dir + "/out' 2>'" + dir + "/err'";
+    const int rc = std::system(command.c_str());
+    e.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    e.out = Slurp(dir + "/out");
+    e.err = Slurp(dir + "/err");
+    TSlvComPtr<ISlvMgr> manager;
+    if (!ISlvMgr::newSlvMgr(manager.put(), eVersionSLV50, nullptr)) return e;
+    try {
+      CSlvFileReadStream stream(scene.c_str());
+      if (!manager->read(stream)) return e;
+    } catch (...) {
+      return e;
+    }
+    for (int o = 0; o < manager->objects()->count(); ++o) {
+      ISlvGeometry* g = manager->objects()->get(o);
+      for (int i = 0; i < g->points()->count(); ++i) e.points.push_back(*g->points()->get(i));
+      for (int f = 0; f < g->faces()->count(); ++f) {
+        std::vector<SlvVec3> face;
+        ISlvList<std::uint32_t>* indices = g->faces()->get(f)->indices();
+        for (int i = 0; i < indices->count(); ++i) face.push_back(*g->points()->get(int(*indices->get(i))));
+        e.faces.push_back(face);
+      }
+    }
+    return e;
+  }
+
+  std::string dir;
+};
+
+// ---- Hostile drawings: each ends at once with a clear result ---------------------
+
+TEST_F(ExportDrawings, ThePolygonOfTheLargestVertexCountIsExported) {
+  Json vertices = Json::array();
+  for (int i = 0; i < 32767; ++i) vertices.push_back({i, i % 2, 0});
+  Export e = Run(Drawing({Layer("L", {{{"type", 25}, {"closed", true}, {"vertices", vertices}}})}));
+  EXPECT_EQ(e.out, "0\n") << e.err;
+  ASSERT_EQ(e.faces.size(), 1u);
+  EXPECT_EQ(e.faces[0].size(), 32767u);
+  EXPECT_EQ(e.points.size(), 32767u);
+}
+
+TEST_F(ExportDrawings, ASymbolHoldingItselfTwiceGivesItsGeometryOnce) {
+  Json def = {{"type", 16}, {"name", "S"}, {"children", {Triangle(0, 0, 0), Symbol("S"), Symbol("S")}}};
+  Export e = Run(Drawing({def, Layer("L", {Symbol("S")})}));
+  EXPECT_EQ(e.out, "0\n") << e.err;
+  EXPECT_EQ(e.faces.size(), 1u);
+  EXPECT_EQ(e.err.find("alert:"), std::string::npos) << e.err;
+}
+
+TEST_F(ExportDrawings, NestedDefinitionsBeyondTheHostsMemoryAreReportedAsSuch) {
+  // 30 levels of two symbols each: 2^29 triangles.
+  Json objects = {{{"type", 16}, {"name", "D0"}, {"children", List(Triangle(0, 0, 0))}}};
+  for (int i = 1; i < 30; ++i)
+    objects.push_back({{"type", 16},
+                       {"name", "D" + std::to_string(i)},
+                       {"children", {Symbol("D" + std::to_string(i - 1)),
+                                     Symbol("D" + std::to_string(i - 1), Offset(0, std::ldexp(1.0, i), 0))}}});
+  objects.push_back(Layer("L", {Triangle(-5, 0, 0), Symbol("D29")}));
+  Export e = Run(Drawing(objects));
+  EXPECT_EQ(e.status, 0) << e.err;
+  EXPECT_EQ(e.out, "0\n") << e.err;
+  EXPECT_NE(e.err.find("alert: Not enough memory for the export"), std::string::npos) << e.err;
+  EXPECT_EQ(e.faces.size(), 1u) << "the triangle before the symbol is written";
+}
+
+TEST_F(ExportDrawings, AFanOfLayerLinksEnds) {
+  // L29 links L28 twice, and so down to L0 with one triangle: 2^29 visits of
+  // L0 when each link is walked.
+  Json objects = Json::array();
+  for (int i = 29; i >= 1; --i)
+    objects.push_back(Layer("L" + std::to_string(i),
+                            {Link("L" + std::to_string(i - 1)), Link("L" + std::to_string(i - 1), Offset(5, 0, 0))}));
+  objects.push_back(Layer("L0", {Triangle(0, 0, 0)}));
+  Export e = Run(Drawing(objects));
+  EXPECT_EQ(e.out, "0\n") << e.err;
+  EXPECT_EQ(e.faces.size(), 1u) << "L0 once, under the first link that reaches it";
+}
+
+}  // namespace
