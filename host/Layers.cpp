@@ -85,6 +85,21 @@ Sint32 GetFillPat(CallBackPtr cbp, MCObjectHandle h) {
 
 namespace {
 
+// The texture part that a converted polygon is asked for.
+constexpr Sint16 kPolygonPart = 3;
+
+// The first of an object type's texture parts: the part a polygon of its 3D
+// form stands for unless it names its own.
+Sint16 FirstTexturePart(Sint16 type) {
+  switch (type) {
+    case kExtrudeType: case 34: case 38: return 4;
+    case kWallType: return 7;
+    case kRoofType: return 14;
+    case 83: return 17;
+    default: return kPolygonPart;
+  }
+}
+
 Uint64 Add(Uint64 a, Uint64 b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
 // One conversion into 3D polygons. A symbol's definition is analysed once:
@@ -126,8 +141,8 @@ class Conversion {
 
   void Make(HostObject* group, const HostObject& o, const TransformMatrix& m, bool top) {
     ++fHost.conversionSteps;
-    for (const HostPolygon& p : o.mesh) AddPolygon(group, o, p, m);
-    if (o.type == kPoly3DType && !top) AddPolygon(group, o, {o.vertices, o.closed}, m);
+    for (const HostPolygon& p : o.mesh) AddPolygon(group, o, p, p.part ? p.part : FirstTexturePart(o.type), m);
+    if (o.type == kPoly3DType && !top) AddPolygon(group, o, {o.vertices, o.closed, 0}, kPolygonPart, m);
     if (o.type == kSymbolType) {
       const HostObject* def = Definition(o);
       if (!def || fCut.count(&o) || fDefinitions[def].cost == 0) return;
@@ -152,8 +167,10 @@ class Conversion {
     return def && def->type == kSymbolDefType ? def : nullptr;
   }
 
-  // The polygon carries the attributes of what it stands for.
-  void AddPolygon(HostObject* group, const HostObject& source, const HostPolygon& polygon, const TransformMatrix& m) {
+  // The polygon carries the attributes of what it stands for, and the
+  // texture of the part it stands for as its own.
+  void AddPolygon(HostObject* group, const HostObject& source, const HostPolygon& polygon, Sint16 part,
+                  const TransformMatrix& m) {
     std::vector<WorldPt3> vertices;
     vertices.reserve(polygon.vertices.size());
     for (const WorldPt3& v : polygon.vertices) vertices.push_back(PointTransformN(v, m));
@@ -163,7 +180,8 @@ class Conversion {
     poly->fillColorByClass = source.fillColorByClass;
     poly->penColorByClass = source.penColorByClass;
     poly->fillPattern = source.fillPattern;
-    poly->textures = source.textures;
+    auto texture = source.textures.find(part);
+    if (texture != source.textures.end() && texture->second != 0) poly->textures[kPolygonPart] = texture->second;
   }
 
   Host& fHost;

@@ -446,6 +446,34 @@ TEST_F(WalkFacesTest, FacesArePlacedByTheirLinkAndShareTheirPoints) {
   EXPECT_EQ(run.geometry->points()->count(), 7);
 }
 
+TEST_F(WalkFacesTest, WallsAndExtrudesTexturedOnTheirOwnPartsGiveFacesInTextureMode) {
+  delete settings.table;
+  settings.block.ShaderInfo = kModeTexture;
+  settings.table = NewTabShader(&settings.block, false);
+  settings.table->InitTS();
+  const std::vector<WorldPt3> triangle{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  HostObject* wall = doc().NewObject(kWall, "", layer);
+  for (Sint16 part = 7; part <= 13; ++part) {
+    wall->textures[part] = doc().AddTexture("Wall part " + std::to_string(part));
+    std::vector<WorldPt3> moved = triangle;
+    for (WorldPt3& v : moved) v.z = part;
+    wall->mesh.push_back({moved, true, part});
+  }
+  HostObject* extrude = doc().NewObject(24, "", layer);
+  extrude->textures[4] = doc().AddTexture("Extrude side");
+  extrude->mesh.push_back({triangle, true, 0});
+  ExportPass();
+  EXPECT_EQ(run.walkResult, 0);
+  EXPECT_TRUE(host.app.alerts().empty());
+  ASSERT_EQ(faces()->count(), 8);
+  EXPECT_EQ(run.manager->propertiesManager()->count(), 8) << "a material per textured part";
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(faces()->get(i)->material(), i) << "face " << i;
+    EXPECT_EQ(Point(faces()->get(i), 0).z, 7 + i) << "face " << i;
+  }
+  EXPECT_EQ(faces()->get(7)->material(), 7);
+}
+
 TEST_F(WalkFacesTest, LayerLinkedFromItselfGivesItsFacesOnce) {
   doc().NewPoly3D(layer, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true);
   HostObject* link = doc().NewObject(host::kLayerLinkType, "", layer);

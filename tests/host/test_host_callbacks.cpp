@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <new>
 
 #include "sdk/Progress.h"
@@ -194,6 +195,51 @@ TEST_F(HostCallbacks, SymbolConvertsItsDefinitionPlacedByItsMatrix) {
   ASSERT_NE(g, nullptr);
   ASSERT_EQ(g->children.size(), 1u);
   EXPECT_EQ(g->children[0]->vertices[1], WorldPt3(11, 0, 0));
+}
+
+TEST_F(HostCallbacks, ConvertedPolygonsCarryTheTextureOfTheirPart) {
+  host::HostObject* layer = doc().NewObject(31, "L", nullptr);
+  const InternalIndex byClass = doc().AddTexture("ByClass");
+  const InternalIndex classId = doc().AddClass("Textured");
+  doc().FindClass(classId)->texture = byClass;
+  const std::vector<WorldPt3> triangle{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+  std::map<Sint16, InternalIndex> partTexture;
+  for (Sint16 part = 3; part <= 13; ++part) partTexture[part] = doc().AddTexture("T" + std::to_string(part));
+  struct Case {
+    const char* name;
+    Sint16 type;
+    Sint16 polygonPart;  // 0: none named
+    Sint16 textured;     // the only part of the source with a texture
+    InternalIndex expected;
+  } cases[] = {
+      {"wall polygon of part 9", 68, 9, 9, partTexture[9]},
+      {"wall polygon naming none: the first wall part", 68, 0, 7, partTexture[7]},
+      {"wall textured on part 3 only", 68, 0, 3, byClass},
+      {"extrude polygon naming none", 24, 0, 4, partTexture[4]},
+      {"solid polygon naming none", 84, 0, 3, partTexture[3]},
+      {"part without texture: the class's", 68, 12, 11, byClass},
+  };
+  for (const Case& c : cases) {
+    host::HostObject* o = doc().NewObject(c.type, "", layer);
+    o->classId = classId;
+    o->mesh.push_back({triangle, true, c.polygonPart});
+    o->textures[c.textured] = partTexture[c.textured];
+    host::HostObject* g = doc().Resolve(GS_ConvertTo3DPolygons(gCBP, o->handle(), true));
+    ASSERT_NE(g, nullptr) << c.name;
+    ASSERT_EQ(g->children.size(), 1u) << c.name;
+    EXPECT_EQ(GS_GetTextureRef(gCBP, g->children[0]->handle(), 3, true), c.expected) << c.name;
+    GS_DeleteObject(gCBP, g->handle(), false);
+  }
+
+  // A symbol's 3D polygons keep their own.
+  host::HostObject* def = doc().NewObject(16, "Def", nullptr);
+  doc().NewPoly3D(def, triangle, true)->textures[3] = partTexture[5];
+  host::HostObject* symbol = doc().NewObject(15, "", layer);
+  symbol->definition = def;
+  symbol->textures[3] = partTexture[6];
+  host::HostObject* g = doc().Resolve(GS_ConvertTo3DPolygons(gCBP, symbol->handle(), true));
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(GS_GetTextureRef(gCBP, g->children.at(0)->handle(), 3, false), partTexture[5]);
 }
 
 // Definitions D0 .. Dn-1; D0 holds `leaf` (null: nothing), each further one

@@ -49,11 +49,44 @@ Json Link(const std::string& layer, Json matrix = nullptr) {
   return l;
 }
 
+std::string Base64(const std::vector<unsigned char>& bytes) {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    const unsigned v = unsigned(bytes[i]) << 16 | (i + 1 < bytes.size() ? unsigned(bytes[i + 1]) << 8 : 0) |
+                       (i + 2 < bytes.size() ? bytes[i + 2] : 0);
+    out += kAlphabet[v >> 18 & 63];
+    out += kAlphabet[v >> 12 & 63];
+    out += i + 1 < bytes.size() ? kAlphabet[v >> 6 & 63] : '=';
+    out += i + 2 < bytes.size() ? kAlphabet[v & 63] : '=';
+  }
+  return out;
+}
+
+// The material table's block 'SO4D' of a table in `mode` without records, as
+// the plug-in writes it: the record header (marker -1, little-endian,
+// version 1300), then the 18432-byte record.
+Json MaterialBlock(int mode) {
+  std::vector<unsigned char> bytes(12 + 18432, 0);
+  auto put = [&](size_t at, long long value, int size) {
+    for (int i = 0; i < size; ++i) bytes[at + size_t(i)] = (unsigned char)(value >> (8 * i));
+  };
+  put(0, -1, 4);
+  bytes[4] = 1;
+  put(8, 1300, 4);
+  put(12 + 0, 1300, 4);      // version
+  put(12 + 17926, mode, 2);  // mode
+  put(12 + 17930, -1, 2);    // no key ignored
+  bytes[12 + 17932] = 1;     // written by the plug-in
+  return {{"data", {{{"tag", "SO4D"}, {"bytes", Base64(bytes)}}}}};
+}
+
 struct Export {
   int status = -1;  // slvhost's exit status
   std::string out, err;
   std::vector<SlvVec3> points;
   std::vector<std::vector<SlvVec3>> faces;  // each face's points
+  int shaders = 0;
 
   // The lowest z of each face, in order.
   std::vector<double> FaceZ() const {
@@ -106,6 +139,7 @@ class ExportDrawings : public ::testing::Test {
     } catch (...) {
       return e;
     }
+    e.shaders = manager->propertiesManager()->count();
     for (int o = 0; o < manager->objects()->count(); ++o) {
       ISlvGeometry* g = manager->objects()->get(o);
       for (int i = 0; i < g->points()->count(); ++i) e.points.push_back(*g->points()->get(i));
@@ -169,6 +203,32 @@ TEST_F(ExportDrawings, AFanOfLayerLinksEnds) {
   Export e = Run(Drawing(objects));
   EXPECT_EQ(e.out, "0\n") << e.err;
   EXPECT_EQ(e.faces.size(), 1u) << "L0 once, under the first link that reaches it";
+}
+
+// ---- Texture mode -----------------------------------------------------------------
+
+TEST_F(ExportDrawings, WallsAndExtrudesTexturedOnTheirOwnPartsReachTheSceneInTextureMode) {
+  Json textures = Json::array(), wallParts = Json::object(), mesh = Json::array();
+  for (int part = 7; part <= 13; ++part) {
+    const std::string name = "Wall " + std::to_string(part);
+    textures.push_back({{"name", name}});
+    wallParts[std::to_string(part)] = name;
+    mesh.push_back({{"vertices", {{0, 0, part}, {1, 0, part}, {0, 1, part}}}, {"part", part}});
+  }
+  textures.push_back({{"name", "Extrude side"}});
+  Json wall = {{"type", 68}, {"textures", wallParts}, {"mesh", mesh}};
+  Json extrude = {{"type", 24},
+                  {"textures", {{"4", "Extrude side"}}},
+                  {"mesh", {{{"vertices", {{5, 0, 0}, {6, 0, 0}, {5, 1, 0}}}}}}};
+  Json drawing = Drawing(Layer("L", {wall, extrude}));
+  drawing["textures"] = textures;
+  drawing["header"] = MaterialBlock(6);
+  Export e = Run(drawing);
+  EXPECT_EQ(e.out, "0\n") << e.err;
+  EXPECT_EQ(e.err.find("alert:"), std::string::npos) << e.err;
+  ASSERT_EQ(e.faces.size(), 8u) << "seven wall parts and the extrude";
+  EXPECT_EQ(e.FaceZ(), (std::vector<double>{7, 8, 9, 10, 11, 12, 13, 0}));
+  EXPECT_EQ(e.shaders, 8) << "a material per textured part";
 }
 
 }  // namespace
