@@ -169,7 +169,7 @@ TEST(WalkWeights, CountingPassSumsTheWeightsOfWhatTheWalkVisits) {
          d.NewObject(kWall, "", v);
        },
        41},
-      {"layer link: the linked layer's objects are weighed",
+      {"layer link: the linked layer's objects are weighed, and again on their layer",
        [](WalkScene&, host::Document& d, HostObject* l) {
          HostObject* other = d.NewObject(host::kLayerType, "Other", nullptr);
          d.NewObject(kWall, "", other);
@@ -177,7 +177,7 @@ TEST(WalkWeights, CountingPassSumsTheWeightsOfWhatTheWalkVisits) {
          HostObject* link = d.NewObject(host::kLayerLinkType, "", l);
          link->definition = other;
        },
-       42},
+       42 + 41},
       {"layer link to its own layer is not entered",
        [](WalkScene&, host::Document& d, HostObject* l) {
          d.NewObject(kRect, "", l);
@@ -224,8 +224,9 @@ HostObject* LinkChain(WalkScene& s, int n) {
 
 TEST_F(WalkTest, LinksThatShareLayersWalkEachLayerOnceThroughLinks) {
   LinkChain(*this, 16);
-  // 17 layers of two links each, then the polygon under the first links.
-  EXPECT_EQ(Count(), 17 * 2 + 1);
+  // 17 layers of two links each, then the polygon under the first links;
+  // then each linked layer on its own: its two links or the polygon.
+  EXPECT_EQ(Count(), (17 * 2 + 1) + (16 * 2 + 1));
 }
 
 TEST_F(WalkTest, DeepNestingEnds) {
@@ -294,7 +295,7 @@ TEST_F(WalkTest, LightsAreCollectedUnderTheirContainersMatrices) {
   Light(hidden);
 
   ExportPass();
-  ASSERT_EQ(run.lightCount, 3) << "the light in the invisible group is not collected";
+  ASSERT_EQ(run.lightCount, 4) << "the light in the invisible group is not collected";
   struct Expected {
     const char* name;
     HostObject* light;
@@ -303,8 +304,9 @@ TEST_F(WalkTest, LightsAreCollectedUnderTheirContainersMatrices) {
       {"top level", top, {0, 0, 0}},
       {"two groups deep", inGroup, {0, 0, 0}},
       {"through the layer link", linked, {10, 0, 0}},
+      {"on its own layer", linked, {0, 0, 0}},
   };
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 4; ++i) {
     const TLight& got = run.lights[i];
     EXPECT_EQ(got.handle, expected[i].light->handle()) << expected[i].name;
     EXPECT_EQ(got.matrix.offset, expected[i].offset)
@@ -439,10 +441,11 @@ TEST_F(WalkFacesTest, FacesArePlacedByTheirLinkAndShareTheirPoints) {
   HostObject* wall = Solid(kWall, layer);
   wall->mesh.push_back({{{1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, true});
   ExportPass();
-  ASSERT_EQ(faces()->count(), 3);
+  ASSERT_EQ(faces()->count(), 4);
   EXPECT_EQ(Point(faces()->get(0), 0).x, 10) << "the linked layer's polygon is placed by the link";
   EXPECT_EQ(*faces()->get(1)->indices()->get(1), *faces()->get(2)->indices()->get(0))
       << "the wall's two polygons share the point (1, 0, 0)";
+  EXPECT_EQ(Point(faces()->get(3), 0).x, 0) << "and on its own layer where it lies";
   EXPECT_EQ(run.geometry->points()->count(), 7);
 }
 
@@ -488,7 +491,7 @@ TEST_F(WalkFacesTest, LayerReachedByManyLinksGivesItsFacesUnderTheFirstLink) {
   LinkChain(*this, 16);
   ExportPass();
   EXPECT_EQ(run.walkResult, 0);
-  ASSERT_EQ(faces()->count(), 1);
+  ASSERT_EQ(faces()->count(), 2) << "once through the first links, once on its own layer";
   EXPECT_EQ(Point(faces()->get(0), 0).z, 0) << "every first link places it at 0";
 }
 

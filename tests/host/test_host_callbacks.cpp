@@ -45,22 +45,36 @@ TEST_F(HostCallbacks, TraversalOptionsChooseTheObjects) {
   host::HostObject* inSelected = doc().NewObject(25, "", selectedGroup);
   host::HostObject* def = doc().NewObject(16, "Def", nullptr);
   host::HostObject* inDef = doc().NewObject(25, "", def);
+  host::HostObject* hiddenLayer = doc().NewObject(31, "Hidden", nullptr);
+  hiddenLayer->visibility = kVisibilityInvisible;
+  host::HostObject* onHidden = doc().NewObject(25, "", hiddenLayer);
+  onHidden->selected = true;
+  host::HostObject* grayedLayer = doc().NewObject(31, "Grayed", nullptr);
+  grayedLayer->visibility = kVisibilityGrayed;
+  host::HostObject* onGrayed = doc().NewObject(25, "", grayedLayer);
+  onGrayed->selected = true;
 
   struct Case {
     const char* name;
     Sint16 options;
     std::vector<host::HostObject*> expected;
   };
+  // Without the all-layers bit: the layers not hidden, grayed ones included,
+  // whichever is active.
   const Case cases[] = {
-      {"all, active layer", kTraverseAll, {group, hidden, selectedGroup}},
-      {"selected, active layer", kTraverseSelected, {selectedGroup}},
-      {"all, descending", kTraverseAll | kTraverseDescend, {group, member, hidden, selectedGroup, inSelected}},
+      {"all, shown layers", kTraverseAll, {group, hidden, selectedGroup, other, onGrayed}},
+      {"selected, shown layers", kTraverseSelected, {selectedGroup, other, onGrayed}},
+      {"all, descending", kTraverseAll | kTraverseDescend,
+       {group, member, hidden, selectedGroup, inSelected, other, onGrayed}},
+      {"selected and inside, descending", kTraverseSelectedAndInside | kTraverseDescend,
+       {member, selectedGroup, inSelected, other, onGrayed}},
       {"selected, all layers, descending", kTraverseSelected | kTraverseDescend | kTraverseAllLayers,
-       {member, selectedGroup, other}},
+       {member, selectedGroup, other, onHidden, onGrayed}},
       {"selected and inside, all layers, descending",
-       kTraverseSelectedAndInside | kTraverseDescend | kTraverseAllLayers, {member, selectedGroup, inSelected, other}},
+       kTraverseSelectedAndInside | kTraverseDescend | kTraverseAllLayers,
+       {member, selectedGroup, inSelected, other, onHidden, onGrayed}},
       {"with symbol definitions", kTraverseAll | kTraverseDescend | kTraverseAllLayers | kTraverseSymbolDefs,
-       {group, member, hidden, selectedGroup, inSelected, other, def, inDef}},
+       {group, member, hidden, selectedGroup, inSelected, other, def, inDef, onHidden, onGrayed}},
   };
   for (const Case& c : cases) {
     std::vector<MCObjectHandle> seen, expected;
@@ -68,6 +82,20 @@ TEST_F(HostCallbacks, TraversalOptionsChooseTheObjects) {
     GS_ForEachObject(gCBP, c.options, &Collect, &seen);
     EXPECT_EQ(seen, expected) << c.name;
   }
+
+  for (host::HostObject* active : {l1, l2, grayedLayer}) {
+    doc().SetActiveLayer(active);
+    std::vector<MCObjectHandle> seen;
+    GS_ForEachObject(gCBP, kTraverseSelected, &Collect, &seen);
+    EXPECT_EQ(seen, (std::vector<MCObjectHandle>{selectedGroup->handle(), other->handle(), onGrayed->handle()}))
+        << "active " << active->name;
+    // The selection the plug-in asks for is the same.
+    EXPECT_EQ(GS_NumSelectedObjects(gCBP), 3);
+    EXPECT_EQ(GS_FirstSelectedObject(gCBP), selectedGroup->handle());
+  }
+  l1->visibility = kVisibilityInvisible;
+  EXPECT_EQ(GS_NumSelectedObjects(gCBP), 2);
+  EXPECT_EQ(GS_FirstSelectedObject(gCBP), other->handle());
 
   std::vector<MCObjectHandle> seen;
   GS_ForEachObject(gCBP, kTraverseAll | kTraverseDescend, &StopAtSecond, &seen);

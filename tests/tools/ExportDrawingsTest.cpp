@@ -88,16 +88,18 @@ struct Export {
   std::vector<std::vector<SlvVec3>> faces;  // each face's points
   int shaders = 0;
 
-  // The lowest z of each face, in order.
-  std::vector<double> FaceZ() const {
-    std::vector<double> z;
+  // The lowest x or z of each face, in order.
+  std::vector<double> Lowest(double SlvVec3::*axis) const {
+    std::vector<double> out;
     for (const auto& f : faces) {
       double low = INFINITY;
-      for (const SlvVec3& p : f) low = std::min(low, double(p.z));
-      z.push_back(low);
+      for (const SlvVec3& p : f) low = std::min(low, double(p.*axis));
+      out.push_back(low);
     }
-    return z;
+    return out;
   }
+  std::vector<double> FaceZ() const { return Lowest(&SlvVec3::z); }
+  std::vector<double> FaceX() const { return Lowest(&SlvVec3::x); }
 };
 
 class ExportDrawings : public ::testing::Test {
@@ -202,7 +204,52 @@ TEST_F(ExportDrawings, AFanOfLayerLinksEnds) {
   objects.push_back(Layer("L0", {Triangle(0, 0, 0)}));
   Export e = Run(Drawing(objects));
   EXPECT_EQ(e.out, "0\n") << e.err;
-  EXPECT_EQ(e.faces.size(), 1u) << "L0 once, under the first link that reaches it";
+  EXPECT_EQ(e.faces.size(), 2u) << "L0 once under the first link that reaches it, once on its own";
+}
+
+// ---- Layers: every visible one, each at its own elevation --------------------------
+
+Json Selected(Json object) {
+  object["selected"] = true;
+  return object;
+}
+Json Shown(Json layer, int visibility) {
+  layer["visibility"] = visibility;
+  return layer;
+}
+
+TEST_F(ExportDrawings, EveryVisibleLayerIsExportedAtItsOwnElevation) {
+  Json drawing = Drawing({Layer("Ground", Triangle(0, 0, 0), 0), Layer("First", Triangle(0, 0, 0), 1000),
+                          Shown(Layer("Roof", Triangle(0, 0, 0), 2500), 2),  // grayed: shown, so exported
+                          Shown(Layer("Notes", Triangle(0, 0, 0), 5000), -1)});
+  for (const char* active : {"Ground", "First", "Notes"}) {
+    drawing["activeLayer"] = active;
+    Export e = Run(drawing);
+    EXPECT_EQ(e.out, "0\n") << active << ": " << e.err;
+    EXPECT_EQ(e.FaceZ(), (std::vector<double>{0, 1000, 2500})) << "active " << active;
+  }
+}
+
+TEST_F(ExportDrawings, SelectedOnlyTakesTheSelectionOfEveryVisibleLayer) {
+  Json drawing = Drawing({Layer("Ground", {Triangle(0, 0, 0), Selected(Triangle(10, 0, 0))}, 0),
+                          Layer("First", {Selected(Triangle(20, 0, 0)), Triangle(30, 0, 0)}, 1000),
+                          Shown(Layer("Notes", Selected(Triangle(40, 0, 0)), 5000), -1)});
+  Export e = Run(drawing, true);
+  EXPECT_EQ(e.out, "0\n") << e.err;
+  EXPECT_EQ(e.FaceX(), (std::vector<double>{10, 20}));
+  EXPECT_EQ(e.FaceZ(), (std::vector<double>{0, 1000}));
+}
+
+TEST_F(ExportDrawings, AVisibleLayerThatIsAlsoLinkedIsExportedBothWays) {
+  Json drawing = Drawing({Layer("Site", {Link("Annex", Offset(100, 0, 0)), Link("Notes")}, 200),
+                          Layer("Annex", Triangle(0, 0, 0), 1000),
+                          Shown(Layer("Notes", Triangle(50, 0, 0), 0), -1)});
+  Export e = Run(drawing);
+  EXPECT_EQ(e.out, "0\n") << e.err;
+  // Through the link: moved by it, raised by both layers; then on its own
+  // layer. A hidden layer gives nothing, linked or not.
+  EXPECT_EQ(e.FaceX(), (std::vector<double>{100, 0}));
+  EXPECT_EQ(e.FaceZ(), (std::vector<double>{1200, 1000}));
 }
 
 // ---- Texture mode -----------------------------------------------------------------
