@@ -324,6 +324,34 @@ TEST_F(HostCallbacks, ConversionWorkIsLinearInTheDefinitions) {
   EXPECT_LE(host.app.conversionSteps, 2u * 40 + 2);
 }
 
+TEST_F(HostCallbacks, BoundsOfNestedAndSelfHoldingSymbolsEnd) {
+  host::HostObject* layer = doc().NewObject(31, "L", nullptr);
+  // 2^39 copies of the triangle, the last one 2^40 - 2 up.
+  host::HostObject* fan = doc().NewObject(15, "", layer);
+  fan->definition = Fan(doc(), 40, true);
+  WorldRect r;
+  GS_GetObjectBounds(gCBP, fan->handle(), r);
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.right, 1);
+  EXPECT_EQ(r.bottom, 0);
+  EXPECT_EQ(r.top, std::ldexp(1.0, 40) - 1);
+
+  host::HostObject* self = doc().NewObject(16, "Self", nullptr);
+  doc().NewPoly3D(self, {{0, 0, 0}, {2, 0, 0}, {2, 3, 0}}, true);
+  for (int i = 0; i < 2; ++i) {
+    host::HostObject* inner = doc().NewObject(15, "", self);
+    inner->definition = self;
+    inner->matrix.offset = WorldPt3(100, 0, 0);
+  }
+  host::HostObject* symbol = doc().NewObject(15, "", layer);
+  symbol->definition = self;
+  symbol->matrix.offset = WorldPt3(10, 0, 0);
+  GS_GetObjectBounds(gCBP, symbol->handle(), r);
+  EXPECT_EQ(r.left, 10);
+  EXPECT_EQ(r.right, 12) << "the symbols inside their own definition add nothing";
+  EXPECT_EQ(r.top, 3);
+}
+
 TEST_F(HostCallbacks, ConversionsBeyondTheHostsMemoryMakeNothing) {
   host::HostObject* layer = doc().NewObject(31, "L", nullptr);
   host::HostObject* symbol = doc().NewObject(15, "", layer);
