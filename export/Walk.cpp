@@ -1,6 +1,8 @@
 #include "export/Walk.h"
 
 #include <algorithm>
+#include <new>
+#include <unordered_set>
 #include <vector>
 
 #include "sdk/CallBack.h"
@@ -29,18 +31,27 @@ constexpr Sint16 kPlugin = 86;
 constexpr Sint16 kTraversalSelected = 0;
 constexpr Sint16 kTraversalAll = 2;
 
-// The containers being entered, outermost first: a container met again on
-// this path is a cycle of a damaged document.
+// The containers being entered, outermost first, below the layer of the
+// top-level object: a container met again on this path is a cycle of a
+// damaged document.
 std::vector<MCObjectHandle>& EnteredContainers() {
   static std::vector<MCObjectHandle> path;
   return path;
+}
+MCObjectHandle& WalkedLayer() {
+  static MCObjectHandle layer = nullptr;
+  return layer;
+}
+bool OnPath(MCObjectHandle container) {
+  const auto& path = EnteredContainers();
+  return container == WalkedLayer() || std::find(path.begin(), path.end(), container) != path.end();
 }
 
 class EnterContainer {
  public:
   explicit EnterContainer(MCObjectHandle container) {
     auto& path = EnteredContainers();
-    fEntered = path.size() < size_t(kMaxWalkDepth) && std::find(path.begin(), path.end(), container) == path.end();
+    fEntered = container && path.size() < size_t(kMaxWalkDepth) && !OnPath(container);
     if (fEntered) path.push_back(container);
   }
   ~EnterContainer() {
@@ -54,19 +65,70 @@ class EnterContainer {
   bool fEntered;
 };
 
+// The layers a layer link has led into during this pass: each is walked
+// through a link once, so links that share a layer cannot multiply the walk.
+std::unordered_set<MCObjectHandle>& LinkedLayers() {
+  static std::unordered_set<MCObjectHandle> layers;
+  return layers;
+}
+
 tabShader* Table() { return Global ? Global->table : nullptr; }
+
+// The temporary polygons go, and the walk is outside the volume again, also
+// when the memory runs out while they are handled.
+class ConvertedVolume {
+ public:
+  explicit ConvertedVolume(MCObjectHandle converted) : fConverted(converted) { gExp->insideVolume = true; }
+  ~ConvertedVolume() {
+    GS_DeleteObject(gCBP, fConverted, false);
+    gExp->insideVolume = false;
+  }
+  ConvertedVolume(const ConvertedVolume&) = delete;
+  ConvertedVolume& operator=(const ConvertedVolume&) = delete;
+
+ private:
+  MCObjectHandle fConverted;
+};
+
+class PluginScope {
+ public:
+  PluginScope(tabShader* table, MCObjectHandle object) : fTable(table) {
+    if (fTable) fTable->PushPIO(object);
+  }
+  ~PluginScope() {
+    if (fTable) fTable->PopPIO();
+  }
+  PluginScope(const PluginScope&) = delete;
+  PluginScope& operator=(const PluginScope&) = delete;
+
+ private:
+  tabShader* fTable;
+};
 
 }  // namespace
 
+void WalkDrawing(Sint32* counter) {
+  LinkedLayers().clear();
+  GS_ForEachObject(gCBP, ExportCriteria(), ProcessObject, counter);
+  LinkedLayers().clear();
+}
+
 void CountObjects(Sint32& total) {
   total = 0;
-  GS_ForEachObject(gCBP, ExportCriteria(), ProcessObject, &total);
+  WalkDrawing(&total);
 }
 
 Sint16 ExportCriteria() { return Global->SelectedObjOnly ? kTraversalSelected : kTraversalAll; }
 
 Sint32 ProcessObject(MCObjectHandle object, CallBackPtr, void* data) {
-  const Sint16 r = HandleObjectLayer(object, static_cast<Sint32*>(data));
+  Sint16 r;
+  try {
+    r = HandleObjectLayer(object, static_cast<Sint32*>(data));
+  } catch (const std::bad_alloc&) {
+    // The host's or our own memory: the walk stops here and says so.
+    r = kErrOutOfMemory;
+    DoError(r);
+  }
   gExp->walkResult = r;
   return r;
 }
@@ -74,12 +136,18 @@ Sint32 ProcessObject(MCObjectHandle object, CallBackPtr, void* data) {
 Sint16 HandleObjectLayer(MCObjectHandle object, Sint32* counter) {
   TransformMatrix matrix;
   IdentityMatrix(matrix);
-  if (!counter) {
-    if (MCObjectHandle layer = gSDK->GetParentOfType(object, kLayer)) {
-      gExp->layerZ = GetLayerZ(layer);
-      matrix.offset.z += gExp->layerZ;
-    }
+  MCObjectHandle layer = gSDK->GetParentOfType(object, kLayer);
+  if (layer && !counter) {
+    gExp->layerZ = GetLayerZ(layer);
+    matrix.offset.z += gExp->layerZ;
   }
+  // The object's own layer heads the path: a link back to it is a cycle.
+  MCObjectHandle outer = WalkedLayer();
+  WalkedLayer() = layer;
+  struct Restore {
+    MCObjectHandle layer;
+    ~Restore() { WalkedLayer() = layer; }
+  } restore{outer};
   return _ProcessObject(object, matrix, counter);
 }
 
@@ -145,10 +213,8 @@ Sint16 _ProcessObject(MCObjectHandle object, const TransformMatrix& matrix, Sint
         MatrixMultiply(viewport, matrix, placed);
         r = ProcessGroup(object, placed, counter);
       } else {
-        tabShader* table = Table();
-        if (table) table->PushPIO(object);
+        PluginScope scope(Table(), object);
         r = ProcessVolume(object, matrix, counter);
-        if (table) table->PopPIO();
       }
       break;
     default:
@@ -224,6 +290,9 @@ Sint16 ProcessLayerLink(MCObjectHandle link, const TransformMatrix& matrix, Sint
   MatrixMultiply(placement, matrix, m);
   MCObjectHandle layer = GS_GetDefinition(gCBP, link);
   if (!layer) return 0;
+  // A layer on the path is a cycle; one a link has led into is not walked
+  // again, so the walk stays linear in the drawing.
+  if (OnPath(layer) || !LinkedLayers().insert(layer).second) return 0;
   m.offset.z += GetLayerZ(layer);
   return ProcessGroup(layer, m, counter);
 }
@@ -238,10 +307,11 @@ Sint16 ProcessPolyObj(MCObjectHandle polygon, const TransformMatrix& matrix, Sin
 
   // Every vertex is stored before the face is begun, so that a full point
   // store leaves no face with a missing or wrong index.
+  // A 16-bit counter would never pass the host's largest count.
   std::vector<Sint32> indices(size_t(count), 0);
-  for (Sint16 i = 1; i <= count; ++i) {
+  for (int i = 1; i <= count; ++i) {
     WorldPt3 vertex;
-    GS_Get3DVertex(gCBP, polygon, i, vertex);
+    GS_Get3DVertex(gCBP, polygon, Sint16(i), vertex);
     const short r = RegisterPoint(vertex, indices[size_t(i - 1)], matrix, true);
     if (r != 0) return r;
   }
@@ -255,13 +325,11 @@ Sint16 ProcessVolume(MCObjectHandle object, const TransformMatrix& matrix, Sint3
   if (counter) return 0;
   MCObjectHandle converted = MyConvertToPoly3D(object);
   if (!converted) return 0;
-  gExp->insideVolume = true;
+  ConvertedVolume volume(converted);
   Sint16 r = 0;
   for (MCObjectHandle member = GS_FirstMemberObj(gCBP, converted); member && r == 0;
        member = GS_NextObject(gCBP, member))
     if (gSDK->GetObjectTypeN(member) == kPoly3D) r = ProcessPolyObj(member, matrix, nullptr);
-  GS_DeleteObject(gCBP, converted, false);
-  gExp->insideVolume = false;
   return r;
 }
 

@@ -9,11 +9,19 @@
 // Damaged documents: a container met again inside itself (a layer link to its
 // own layer, a group inside its own members) is passed over, and nesting
 // deeper than kMaxWalkDepth is not entered, so the walk always ends.
+// A layer is walked through layer links once per pass, under the first link
+// that leads into it, so links that share layers keep the walk linear.
 #pragma once
 
 #include "export/ExportSteps.h"
 
 constexpr int kMaxWalkDepth = 256;
+// The walk ran out of memory (the host's conversion or our own stores).
+constexpr Sint16 kErrOutOfMemory = 37;
+
+// One pass over the drawing: the counting pass with a counter, else the
+// export pass.
+void WalkDrawing(Sint32* counter);
 
 // The object at the top of the walk, placed on its layer's elevation (export
 // pass), then handled by _ProcessObject.

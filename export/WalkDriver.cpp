@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "export/ExportSteps.h"
+#include "export/Walk.h"
 #include "sdk/PluginGlobals.h"
 #include "support/HostUtils.h"
 #include "support/ResourceStrings.h"
@@ -100,7 +101,7 @@ short _DoExportSLV2() {
 
 short _HandleExport() {
   gExp->walkResult = 0;
-  GS_ForEachObject(gCBP, ExportCriteria(), &ProcessObject, nullptr);
+  WalkDrawing(nullptr);
   if (Global->NewFileMode || Global->ReplaceLights) WriteLights();
   return 0;
 }

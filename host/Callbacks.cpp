@@ -264,7 +264,9 @@ void SetVisibility(CallBackPtr cbp, MCObjectHandle h, Sint16 visibility) {
 }
 
 // One traversal: the layers' objects (and symbol definitions) in drawing
-// order, filtered and widened by the options.
+// order, filtered and widened by the options. Without the all-layers bit it
+// covers the layers the user sees: every layer not hidden (grayed ones are
+// shown, so they count).
 class Traversal {
  public:
   Traversal(CallBackPtr cbp, Sint16 options, GS_ForEachObjectProcPtr proc, void* data)
@@ -275,7 +277,7 @@ class Traversal {
     for (HostObject* o : top) {
       if (fStopped) return;
       if (!fDoc.Resolve(o->handle())) continue;
-      if (o->type == kLayerType && ((fOptions & kTraverseAllLayers) || o == fDoc.activeLayer()))
+      if (o->type == kLayerType && ((fOptions & kTraverseAllLayers) || o->visibility != kVisibilityInvisible))
         VisitList(o->children);
       else if (o->type == kSymbolDefType && (fOptions & kTraverseSymbolDefs))
         Visit(o);

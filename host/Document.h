@@ -42,6 +42,7 @@ constexpr Sint16 kProjectionPlan = 0;
 struct HostPolygon {
   std::vector<WorldPt3> vertices;
   bool closed = true;
+  Sint16 part = 0;  // the texture part it stands for; 0 the object's first
 };
 
 // What the drawing is shown in.

@@ -381,10 +381,11 @@ class Reader {
     if (!list.is_array()) Fail(place, "expected a list of polygons");
     for (size_t i = 0; i < list.size(); ++i) {
       std::string at = place + "/" + std::to_string(i);
-      Object(list[i], at, {"vertices", "closed"});
+      Object(list[i], at, {"vertices", "closed", "part"});
       HostPolygon p;
       p.vertices = Vertices(Member(list[i], at, "vertices"), at + "/vertices");
       if (list[i].contains("closed")) p.closed = Bool(list[i]["closed"], at + "/closed");
+      if (list[i].contains("part")) p.part = Sint16(Int(list[i]["part"], at + "/part", 1, 32767));
       o->mesh.push_back(std::move(p));
     }
   }
@@ -602,6 +603,7 @@ Json ObjectList(const Document& doc, const std::vector<HostObject*>& objects) {
       for (const HostPolygon& p : o->mesh) {
         Json pj = {{"vertices", VerticesJson(p.vertices)}};
         if (!p.closed) pj["closed"] = false;
+        if (p.part) pj["part"] = p.part;
         mesh.push_back(pj);
       }
       j["mesh"] = mesh;

@@ -140,6 +140,12 @@ class Host {
   // Screen invalidation, switched off by plug-ins around long work.
   bool screenInvalidation = true;
   int exportsEnded = 0;
+  // The host's memory for one conversion into 3D polygons: at most this many
+  // polygons and vertices together; a larger one makes nothing and fails as
+  // an allocation does, with std::bad_alloc.
+  Uint64 conversionLimit = Uint64(1) << 22;
+  // Objects the conversions looked at, to show what they cost.
+  Uint64 conversionSteps = 0;
   // Converted groups and the objects they came from, as announced.
   std::vector<std::pair<MCObjectHandle, MCObjectHandle>>& conversions() { return fConversions; }
 

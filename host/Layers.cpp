@@ -1,6 +1,10 @@
 // Layers, views, matrices, 3D forms and lights.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <new>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "host/CallbackDecls.h"
 #include "sdk/Geometry.h"
@@ -84,45 +88,129 @@ Sint32 GetFillPat(CallBackPtr cbp, MCObjectHandle h) {
 }
 
 namespace {
-HostObject* AddPolygon(Document& d, HostObject* group, const HostObject& source, const HostPolygon& polygon,
-                       const TransformMatrix& m) {
-  std::vector<WorldPt3> vertices;
-  for (const WorldPt3& v : polygon.vertices) vertices.push_back(PointTransformN(v, m));
-  HostObject* poly = d.NewPoly3D(group, vertices, polygon.closed);
-  // The polygons carry the attributes of what they stand for.
-  poly->classId = source.classId;
-  poly->colors = source.colors;
-  poly->fillColorByClass = source.fillColorByClass;
-  poly->penColorByClass = source.penColorByClass;
-  poly->fillPattern = source.fillPattern;
-  poly->textures = source.textures;
-  return poly;
+
+// The texture part that a converted polygon is asked for.
+constexpr Sint16 kPolygonPart = 3;
+
+// The first of an object type's texture parts: the part a polygon of its 3D
+// form stands for unless it names its own.
+Sint16 FirstTexturePart(Sint16 type) {
+  switch (type) {
+    case kExtrudeType: case 34: case 38: return 4;
+    case kWallType: return 7;
+    case kRoofType: return 14;
+    case 83: return 17;
+    default: return kPolygonPart;
+  }
 }
 
-// The 3D form of an object: its own mesh, or for a symbol the 3D polygons
-// and meshes of its definition's members, placed by the symbol's matrix.
-void Collect(Document& d, HostObject* group, const HostObject& o, const TransformMatrix& m, int depth) {
-  if (depth > 32) return;
-  for (const HostPolygon& p : o.mesh) AddPolygon(d, group, o, p, m);
-  if (o.type == kPoly3DType && depth > 0) AddPolygon(d, group, o, {o.vertices, o.closed}, m);
-  const HostObject* members =
-      o.type == kSymbolType ? o.definition : (depth > 0 || o.type == kPluginObjectType ? &o : nullptr);
-  if (!members || (o.type == kSymbolType && members->type != kSymbolDefType)) return;
-  TransformMatrix inner = m;
-  if (o.type == kSymbolType) MatrixMultiply(o.matrix, m, inner);
-  for (const HostObject* child : members->children) Collect(d, group, *child, inner, depth + 1);
-}
+Uint64 Add(Uint64 a, Uint64 b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+
+// One conversion into 3D polygons. A symbol's definition is analysed once:
+// its cost (polygons and vertices it makes) is kept and reused, and a symbol
+// inside its own definition (directly or further down) is cut, so the work
+// before anything is made is linear in the drawing. What is made is within
+// the host's limit, else nothing is made and the conversion fails for want
+// of memory.
+class Conversion {
+ public:
+  Conversion(Host& host, Document& doc) : fHost(host), fDoc(doc) {}
+
+  Uint64 Cost(const HostObject& o, bool top) {
+    ++fHost.conversionSteps;
+    Uint64 cost = 0;
+    for (const HostPolygon& p : o.mesh) cost = Add(cost, 1 + p.vertices.size());
+    if (o.type == kPoly3DType && !top) cost = Add(cost, 1 + o.vertices.size());
+    if (o.type == kSymbolType) {
+      const HostObject* def = Definition(o);
+      if (!def) return cost;
+      Analysis& a = fDefinitions[def];
+      if (a.entered && !a.done) {
+        fCut.insert(&o);
+        return cost;
+      }
+      if (!a.done) {
+        a.entered = true;
+        Uint64 inner = 0;
+        for (const HostObject* child : def->children) inner = Add(inner, Cost(*child, false));
+        a.cost = inner;
+        a.done = true;
+      }
+      return Add(cost, a.cost);
+    }
+    if (!top || o.type == kPluginObjectType)
+      for (const HostObject* child : o.children) cost = Add(cost, Cost(*child, false));
+    return cost;
+  }
+
+  void Make(HostObject* group, const HostObject& o, const TransformMatrix& m, bool top) {
+    ++fHost.conversionSteps;
+    for (const HostPolygon& p : o.mesh) AddPolygon(group, o, p, p.part ? p.part : FirstTexturePart(o.type), m);
+    if (o.type == kPoly3DType && !top) AddPolygon(group, o, {o.vertices, o.closed, 0}, kPolygonPart, m);
+    if (o.type == kSymbolType) {
+      const HostObject* def = Definition(o);
+      if (!def || fCut.count(&o) || fDefinitions[def].cost == 0) return;
+      TransformMatrix inner;
+      MatrixMultiply(o.matrix, m, inner);
+      for (const HostObject* child : def->children) Make(group, *child, inner, false);
+      return;
+    }
+    if (!top || o.type == kPluginObjectType)
+      for (const HostObject* child : o.children) Make(group, *child, m, false);
+  }
+
+ private:
+  struct Analysis {
+    bool entered = false;
+    bool done = false;
+    Uint64 cost = 0;
+  };
+
+  static const HostObject* Definition(const HostObject& symbol) {
+    const HostObject* def = symbol.definition;
+    return def && def->type == kSymbolDefType ? def : nullptr;
+  }
+
+  // The polygon carries the attributes of what it stands for, and the
+  // texture of the part it stands for as its own.
+  void AddPolygon(HostObject* group, const HostObject& source, const HostPolygon& polygon, Sint16 part,
+                  const TransformMatrix& m) {
+    std::vector<WorldPt3> vertices;
+    vertices.reserve(polygon.vertices.size());
+    for (const WorldPt3& v : polygon.vertices) vertices.push_back(PointTransformN(v, m));
+    HostObject* poly = fDoc.NewPoly3D(group, vertices, polygon.closed);
+    poly->classId = source.classId;
+    poly->colors = source.colors;
+    poly->fillColorByClass = source.fillColorByClass;
+    poly->penColorByClass = source.penColorByClass;
+    poly->fillPattern = source.fillPattern;
+    auto texture = source.textures.find(part);
+    if (texture != source.textures.end() && texture->second != 0) poly->textures[kPolygonPart] = texture->second;
+  }
+
+  Host& fHost;
+  Document& fDoc;
+  std::unordered_map<const HostObject*, Analysis> fDefinitions;
+  std::unordered_set<const HostObject*> fCut;
+};
+
 }  // namespace
 
 MCObjectHandle ConvertTo3DPolygons(CallBackPtr cbp, MCObjectHandle h, Boolean) {
   HostObject* o = Obj(cbp, h);
   if (!o || o->type == kDataObjectType || o == Doc(cbp).header()) return nullptr;
+  Host& host = Count(cbp);
   Document& d = Doc(cbp);
+  Conversion conversion(host, d);
+  const Uint64 cost = conversion.Cost(*o, true);
+  if (cost == 0) return nullptr;
+  if (cost > host.conversionLimit) throw std::bad_alloc();
   HostObject* group = d.NewObject(kGroupType, "", o->parent);
-  Collect(d, group, *o, TransformMatrix(), 0);
-  if (group->children.empty()) {
+  try {
+    conversion.Make(group, *o, TransformMatrix(), true);
+  } catch (...) {
     d.DeleteObject(group);
-    return nullptr;
+    throw;
   }
   return group->handle();
 }

@@ -1,5 +1,6 @@
-// The selection as the plug-in asks for it: the active layer's selected
-// objects, members of containers not counted.
+// The selection as the plug-in asks for it: the selected objects of every
+// layer not hidden, in the drawing's layer order, members of containers not
+// counted; as the traversal without the all-layers bit sees them.
 #include "host/CallbackDecls.h"
 
 namespace host {
@@ -8,9 +9,10 @@ namespace cb {
 namespace {
 std::vector<HostObject*> Selected(CallBackPtr cbp) {
   std::vector<HostObject*> out;
-  if (HostObject* layer = Doc(cbp).activeLayer())
-    for (HostObject* o : layer->children)
-      if (o->selected) out.push_back(o);
+  for (HostObject* layer : Doc(cbp).topLevel())
+    if (layer->type == kLayerType && layer->visibility != kVisibilityInvisible)
+      for (HostObject* o : layer->children)
+        if (o->selected) out.push_back(o);
   return out;
 }
 }  // namespace

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "host/CallbackDecls.h"
 #include "sdk/Geometry.h"
@@ -13,40 +15,71 @@ constexpr double kHuge = std::numeric_limits<double>::max();
 // Bounds of nested objects are gathered this deep at most.
 constexpr int kMaxBoundsDepth = 64;
 
-void Include(WorldRect& r, double x, double y) {
-  if (std::isnan(x) || std::isnan(y)) return;
-  r.left = std::min(r.left, x);
-  r.right = std::max(r.right, x);
-  r.bottom = std::min(r.bottom, y);
-  r.top = std::max(r.top, y);
-}
-
-void Bounds(const Document& d, const HostObject& o, const TransformMatrix& m, WorldRect& r, int depth) {
-  if (depth > kMaxBoundsDepth) return;
-  auto add = [&](const WorldPt3& p) {
-    WorldPt3 q = PointTransformN(p, m);
-    Include(r, q.x, q.y);
-  };
-  for (const WorldPt3& v : o.vertices) add(v);
-  for (const HostPolygon& p : o.mesh)
-    for (const WorldPt3& v : p.vertices) add(v);
-  if (o.type == kWallType) {
-    const HostWall& w = o.wall;
-    double dx = w.end.x - w.start.x, dy = w.end.y - w.start.y;
-    double len = std::hypot(dx, dy);
-    double nx = len > 0 ? -dy / len * w.width / 2 : 0, ny = len > 0 ? dx / len * w.width / 2 : 0;
-    for (const WorldPt& p : {w.start, w.end}) {
-      add(WorldPt3(p.x + nx, p.y + ny, 0));
-      add(WorldPt3(p.x - nx, p.y - ny, 0));
+// A box in x, y and z; empty until a point is added.
+struct Box {
+  double lo[3] = {kHuge, kHuge, kHuge};
+  double hi[3] = {-kHuge, -kHuge, -kHuge};
+  bool Empty() const { return lo[0] > hi[0]; }
+  void Add(const WorldPt3& p) {
+    const double v[3] = {p.x, p.y, p.z};
+    if (std::isnan(v[0]) || std::isnan(v[1])) return;  // a NaN z is passed over by min and max
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = std::min(lo[k], v[k]);
+      hi[k] = std::max(hi[k], v[k]);
     }
   }
-  if (o.type == kSymbolType && o.definition && d.Resolve(const_cast<HostObject*>(o.definition)->handle())) {
-    TransformMatrix inner;
-    MatrixMultiply(o.matrix, m, inner);
-    for (const HostObject* child : o.definition->children) Bounds(d, *child, inner, r, depth + 1);
+};
+
+// The bounds of one object. A symbol definition's box (in its own
+// coordinates) is gathered once and its corners placed by each symbol, so
+// nested definitions cost their number, not their instances'; a symbol
+// inside its own definition adds nothing.
+class Bounds {
+ public:
+  explicit Bounds(const Document& d) : fDoc(d) {}
+
+  void Gather(const HostObject& o, const TransformMatrix& m, Box& box, int depth) {
+    if (depth > kMaxBoundsDepth) return;
+    auto add = [&](const WorldPt3& p) { box.Add(PointTransformN(p, m)); };
+    for (const WorldPt3& v : o.vertices) add(v);
+    for (const HostPolygon& p : o.mesh)
+      for (const WorldPt3& v : p.vertices) add(v);
+    if (o.type == kWallType) {
+      const HostWall& w = o.wall;
+      double dx = w.end.x - w.start.x, dy = w.end.y - w.start.y;
+      double len = std::hypot(dx, dy);
+      double nx = len > 0 ? -dy / len * w.width / 2 : 0, ny = len > 0 ? dx / len * w.width / 2 : 0;
+      for (const WorldPt& p : {w.start, w.end}) {
+        add(WorldPt3(p.x + nx, p.y + ny, 0));
+        add(WorldPt3(p.x - nx, p.y - ny, 0));
+      }
+    }
+    if (o.type == kSymbolType && o.definition && fDoc.Resolve(const_cast<HostObject*>(o.definition)->handle()))
+      if (const Box* def = Definition(*o.definition, depth + 1); def && !def->Empty()) {
+        TransformMatrix inner;
+        MatrixMultiply(o.matrix, m, inner);
+        for (int corner = 0; corner < 8; ++corner)
+          box.Add(PointTransformN(WorldPt3(def->lo[0] + (corner & 1 ? def->hi[0] - def->lo[0] : 0),
+                                           def->lo[1] + (corner & 2 ? def->hi[1] - def->lo[1] : 0),
+                                           def->lo[2] + (corner & 4 ? def->hi[2] - def->lo[2] : 0)),
+                                  inner));
+      }
+    for (const HostObject* child : o.children) Gather(*child, m, box, depth + 1);
   }
-  for (const HostObject* child : o.children) Bounds(d, *child, m, r, depth + 1);
-}
+
+ private:
+  const Box* Definition(const HostObject& def, int depth) {
+    if (auto it = fDone.find(&def); it != fDone.end()) return &it->second;
+    if (!fEntered.insert(&def).second) return nullptr;
+    Box box;
+    for (const HostObject* child : def.children) Gather(*child, TransformMatrix(), box, depth);
+    return &(fDone[&def] = box);
+  }
+
+  const Document& fDoc;
+  std::unordered_map<const HostObject*, Box> fDone;
+  std::unordered_set<const HostObject*> fEntered;
+};
 
 HostObject* Wall(CallBackPtr cbp, MCObjectHandle h) {
   HostObject* o = cb::Obj(cbp, h);
@@ -141,9 +174,11 @@ Boolean GetExtrudeValues(CallBackPtr cbp, MCObjectHandle h, WorldCoord& bottom, 
 
 void GetObjectBounds(CallBackPtr cbp, MCObjectHandle h, WorldRect& bounds) {
   HostObject* o = Obj(cbp, h);
-  WorldRect r{-kHuge, kHuge, kHuge, -kHuge};
-  if (o && o->type != kDataObjectType && o != Doc(cbp).header()) Bounds(Doc(cbp), *o, TransformMatrix(), r, 0);
-  bounds = r;
+  Box box;
+  if (o && o->type != kDataObjectType && o != Doc(cbp).header())
+    Bounds(Doc(cbp)).Gather(*o, TransformMatrix(), box, 0);
+  bounds = box.Empty() ? WorldRect{-kHuge, kHuge, kHuge, -kHuge}
+                       : WorldRect{box.hi[1], box.lo[0], box.lo[1], box.hi[0]};
 }
 
 }  // namespace cb

@@ -151,11 +151,12 @@ void DVKPolygone::RemoveBadPoints() {
   }
 }
 
+// The counters are wider than the host's 16-bit count, which may be its largest.
 short DVKPolygone::AddPoly(MCObjectHandle h) {
   const short n = GS_CountVertices(gCBP, h);
-  for (short i = 1; i <= n; ++i) {
+  for (int i = 1; i <= n; ++i) {
     WorldPt v;
-    GS_GetVertex(gCBP, h, i, v);
+    GS_GetVertex(gCBP, h, short(i), v);
     if (short r = Add(v)) return r;
   }
   return 0;
@@ -163,9 +164,9 @@ short DVKPolygone::AddPoly(MCObjectHandle h) {
 
 short DVKPolygone::Add3DPoly(MCObjectHandle h) {
   const short n = GS_CountVertices(gCBP, h);
-  for (short i = 1; i <= n; ++i) {
+  for (int i = 1; i <= n; ++i) {
     WorldPt3 v;
-    GS_Get3DVertex(gCBP, h, i, v);
+    GS_Get3DVertex(gCBP, h, short(i), v);
     if (Add(WorldPt(v.x, v.z)) != 0) return -1;
   }
   return 0;

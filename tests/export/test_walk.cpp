@@ -74,7 +74,7 @@ class WalkScene {
   // The export pass as the walk driver runs it.
   void ExportPass() {
     run.walkResult = 0;
-    GS_ForEachObject(gCBP, ExportCriteria(), ProcessObject, nullptr);
+    WalkDrawing(nullptr);
   }
   Sint32 Count() {
     Sint32 total = -1;
@@ -169,7 +169,7 @@ TEST(WalkWeights, CountingPassSumsTheWeightsOfWhatTheWalkVisits) {
          d.NewObject(kWall, "", v);
        },
        41},
-      {"layer link: the linked layer's objects are weighed",
+      {"layer link: the linked layer's objects are weighed, and again on their layer",
        [](WalkScene&, host::Document& d, HostObject* l) {
          HostObject* other = d.NewObject(host::kLayerType, "Other", nullptr);
          d.NewObject(kWall, "", other);
@@ -177,15 +177,15 @@ TEST(WalkWeights, CountingPassSumsTheWeightsOfWhatTheWalkVisits) {
          HostObject* link = d.NewObject(host::kLayerLinkType, "", l);
          link->definition = other;
        },
-       42},
-      {"layer link to its own layer is entered once",
+       42 + 41},
+      {"layer link to its own layer is not entered",
        [](WalkScene&, host::Document& d, HostObject* l) {
          d.NewObject(kRect, "", l);
          HostObject* link = d.NewObject(host::kLayerLinkType, "", l);
          link->definition = l;
        },
-       // rect, link, then inside the link: rect and the link again, not entered
-       4},
+       // rect and link; the link leads back into the layer being walked
+       2},
   };
   for (const WeightCase& c : cases) {
     WalkScene t;
@@ -204,6 +204,29 @@ TEST_F(WalkTest, SelectedOnlyWeighsOnlyTheSelection) {
   EXPECT_EQ(Count(), 40);
   settings.SelectedObjOnly = 0;
   EXPECT_EQ(Count(), 80);
+}
+
+// Layers L1 .. Ln, each linking the one below twice, the fixture's layer on
+// top; L0 holds one polygon. Walked per link, that is 2^n visits of L0.
+HostObject* LinkChain(WalkScene& s, int n) {
+  std::vector<HostObject*> layers;
+  for (int i = 0; i <= n; ++i) layers.push_back(s.doc().NewObject(host::kLayerType, "L" + std::to_string(i), nullptr));
+  s.doc().NewPoly3D(layers[0], {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true);
+  layers.push_back(s.layer);
+  for (int i = 1; i <= n + 1; ++i)
+    for (int k = 0; k < 2; ++k) {
+      HostObject* link = s.doc().NewObject(host::kLayerLinkType, "", layers[size_t(i)]);
+      link->definition = layers[size_t(i - 1)];
+      link->matrix = Offset(0, 0, 10.0 * k);
+    }
+  return layers[0];
+}
+
+TEST_F(WalkTest, LinksThatShareLayersWalkEachLayerOnceThroughLinks) {
+  LinkChain(*this, 16);
+  // 17 layers of two links each, then the polygon under the first links;
+  // then each linked layer on its own: its two links or the polygon.
+  EXPECT_EQ(Count(), (17 * 2 + 1) + (16 * 2 + 1));
 }
 
 TEST_F(WalkTest, DeepNestingEnds) {
@@ -272,7 +295,7 @@ TEST_F(WalkTest, LightsAreCollectedUnderTheirContainersMatrices) {
   Light(hidden);
 
   ExportPass();
-  ASSERT_EQ(run.lightCount, 3) << "the light in the invisible group is not collected";
+  ASSERT_EQ(run.lightCount, 4) << "the light in the invisible group is not collected";
   struct Expected {
     const char* name;
     HostObject* light;
@@ -281,8 +304,9 @@ TEST_F(WalkTest, LightsAreCollectedUnderTheirContainersMatrices) {
       {"top level", top, {0, 0, 0}},
       {"two groups deep", inGroup, {0, 0, 0}},
       {"through the layer link", linked, {10, 0, 0}},
+      {"on its own layer", linked, {0, 0, 0}},
   };
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 4; ++i) {
     const TLight& got = run.lights[i];
     EXPECT_EQ(got.handle, expected[i].light->handle()) << expected[i].name;
     EXPECT_EQ(got.matrix.offset, expected[i].offset)
@@ -369,19 +393,21 @@ TEST(WalkConversion, SolidsAreConvertedAndTheirPolygonsDeleted) {
 // ---- Faces -------------------------------------------------------------------------
 
 // A walk whose colour table gives every colour a material, over a point store.
-class WalkFacesTest : public WalkTest {
- protected:
-  WalkFacesTest() {
+class FaceScene : public WalkScene {
+ public:
+  FaceScene() {
     static_cast<TSColor*>(settings.table)->AddAllColors();
     run.points = new BDDPoints();
     run.points->BddInit(kPointStoreRecordSize, kPointStoreTag, kPointStorePerBlock, kPointStoreBlocks);
   }
-  ~WalkFacesTest() override { delete run.points; }
+  ~FaceScene() { delete run.points; }
   SlvKit::ISlvList<SlvKit::ISlvFace>* faces() { return run.geometry->faces(); }
   SlvKit::SlvVec3 Point(SlvKit::ISlvFace* face, int i) {
     return *run.geometry->points()->get(int(*face->indices()->get(i)));
   }
 };
+
+class WalkFacesTest : public ::testing::Test, public FaceScene {};
 
 TEST_F(WalkFacesTest, PolygonsWithoutFillOrWithTwoVerticesGiveNoFace) {
   doc().NewPoly3D(layer, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true)->fillPattern = 0;
@@ -415,11 +441,104 @@ TEST_F(WalkFacesTest, FacesArePlacedByTheirLinkAndShareTheirPoints) {
   HostObject* wall = Solid(kWall, layer);
   wall->mesh.push_back({{{1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, true});
   ExportPass();
-  ASSERT_EQ(faces()->count(), 3);
+  ASSERT_EQ(faces()->count(), 4);
   EXPECT_EQ(Point(faces()->get(0), 0).x, 10) << "the linked layer's polygon is placed by the link";
   EXPECT_EQ(*faces()->get(1)->indices()->get(1), *faces()->get(2)->indices()->get(0))
       << "the wall's two polygons share the point (1, 0, 0)";
+  EXPECT_EQ(Point(faces()->get(3), 0).x, 0) << "and on its own layer where it lies";
   EXPECT_EQ(run.geometry->points()->count(), 7);
+}
+
+TEST_F(WalkFacesTest, WallsAndExtrudesTexturedOnTheirOwnPartsGiveFacesInTextureMode) {
+  delete settings.table;
+  settings.block.ShaderInfo = kModeTexture;
+  settings.table = NewTabShader(&settings.block, false);
+  settings.table->InitTS();
+  const std::vector<WorldPt3> triangle{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  HostObject* wall = doc().NewObject(kWall, "", layer);
+  for (Sint16 part = 7; part <= 13; ++part) {
+    wall->textures[part] = doc().AddTexture("Wall part " + std::to_string(part));
+    std::vector<WorldPt3> moved = triangle;
+    for (WorldPt3& v : moved) v.z = part;
+    wall->mesh.push_back({moved, true, part});
+  }
+  HostObject* extrude = doc().NewObject(24, "", layer);
+  extrude->textures[4] = doc().AddTexture("Extrude side");
+  extrude->mesh.push_back({triangle, true, 0});
+  ExportPass();
+  EXPECT_EQ(run.walkResult, 0);
+  EXPECT_TRUE(host.app.alerts().empty());
+  ASSERT_EQ(faces()->count(), 8);
+  EXPECT_EQ(run.manager->propertiesManager()->count(), 8) << "a material per textured part";
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(faces()->get(i)->material(), i) << "face " << i;
+    EXPECT_EQ(Point(faces()->get(i), 0).z, 7 + i) << "face " << i;
+  }
+  EXPECT_EQ(faces()->get(7)->material(), 7);
+}
+
+TEST_F(WalkFacesTest, LayerLinkedFromItselfGivesItsFacesOnce) {
+  doc().NewPoly3D(layer, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true);
+  HostObject* link = doc().NewObject(host::kLayerLinkType, "", layer);
+  link->definition = layer;
+  link->matrix = Offset(10, 0, 0);
+  ExportPass();
+  EXPECT_EQ(run.walkResult, 0);
+  EXPECT_EQ(faces()->count(), 1);
+}
+
+TEST_F(WalkFacesTest, LayerReachedByManyLinksGivesItsFacesUnderTheFirstLink) {
+  LinkChain(*this, 16);
+  ExportPass();
+  EXPECT_EQ(run.walkResult, 0);
+  ASSERT_EQ(faces()->count(), 2) << "once through the first links, once on its own layer";
+  EXPECT_EQ(Point(faces()->get(0), 0).z, 0) << "every first link places it at 0";
+}
+
+TEST_F(WalkFacesTest, EveryVertexOfTheLargestPolygonIsRegistered) {
+  // The host gives at most 32767 vertices, the largest 16-bit count.
+  std::vector<WorldPt3> ring;
+  for (int i = 0; i < 32767; ++i) ring.emplace_back(i, i % 2, 0);
+  struct Case {
+    const char* name;
+    bool solid;
+  } cases[] = {{"3D polygon", false}, {"a solid's 3D form", true}};
+  for (const Case& c : cases) {
+    FaceScene t;
+    if (c.solid) {
+      HostObject* solid = t.doc().NewObject(84, "", t.layer);
+      solid->mesh.push_back({ring, true});
+    } else {
+      t.doc().NewPoly3D(t.layer, ring, true);
+    }
+    t.ExportPass();
+    EXPECT_EQ(t.run.walkResult, 0) << c.name;
+    ASSERT_EQ(t.faces()->count(), 1) << c.name;
+    EXPECT_EQ(t.faces()->get(0)->indices()->count(), 32767) << c.name;
+    EXPECT_EQ(t.run.geometry->points()->count(), 32767) << c.name;
+    EXPECT_EQ(t.Point(t.faces()->get(0), 32766).x, 32766) << c.name;
+  }
+}
+
+TEST_F(WalkFacesTest, RunningOutOfMemoryStopsTheWalkWithItsOwnAlert) {
+  host.app.conversionLimit = 100;
+  doc().NewPoly3D(layer, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true);
+  HostObject* plugin = doc().NewObject(host::kPluginObjectType, "", layer);
+  HostObject* big = doc().NewObject(84, "", plugin);
+  big->mesh.assign(40, {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true});
+  Light(layer);
+  const size_t before = layer->children.size();
+  ExportPass();
+  EXPECT_EQ(run.walkResult, kErrOutOfMemory);
+  ASSERT_EQ(host.app.alerts().size(), 1u);
+  TXString text;
+  GetVWRString(text, 11000, kErrOutOfMemory);
+  EXPECT_FALSE(text.IsEmpty());
+  EXPECT_EQ(host.app.alerts()[0], text.ToUTF8());
+  EXPECT_EQ(faces()->count(), 1) << "what came before is kept";
+  EXPECT_EQ(run.lightCount, 0) << "the walk ends there";
+  EXPECT_EQ(layer->children.size(), before) << "no converted polygons are left behind";
+  EXPECT_FALSE(run.insideVolume);
 }
 
 TEST_F(WalkTest, WalkStopsOnceItHasAResult) {

@@ -81,7 +81,7 @@ TEST(DrawingFile, RoundTripKeepsResourcesAttributesAndGeometry) {
   layer->projection = 6;
   layer->layerScale = 50;
   host::HostObject* solid = doc.NewObject(24, "", layer);
-  solid->mesh = {{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, false}};
+  solid->mesh = {{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, false, 5}};
   solid->matrix.offset = WorldPt3(1, 2, 3);
   viewport->hasModelMatrix = true;
   viewport->matrix.mat[0][0] = 2;
@@ -109,6 +109,7 @@ TEST(DrawingFile, RoundTripKeepsResourcesAttributesAndGeometry) {
   EXPECT_TRUE(back->topLevel()[0]->children.at(2)->hasModelMatrix);
   EXPECT_EQ(back->topLevel()[0]->children.at(3)->mesh.at(0).vertices.size(), 3u);
   EXPECT_FALSE(back->topLevel()[0]->children.at(3)->mesh.at(0).closed);
+  EXPECT_EQ(back->topLevel()[0]->children.at(3)->mesh.at(0).part, 5);
   EXPECT_EQ(back->topLevel()[0]->children.at(4)->definition, back->topLevel()[2]);
   EXPECT_EQ(back->view().center, WorldPt(3, 4));
   EXPECT_FALSE(back->exportPossible);
@@ -271,6 +272,9 @@ TEST(DrawingFile, MalformedFilesNameFilePlaceAndProblem) {
       {"short vertex",
        R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 25, "vertices": [[1, 2]]}]})",
        "/objects/0/vertices/0: expected a list of 3 numbers"},
+      {"texture part of a polygon out of range",
+       R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 24, "mesh": [{"vertices": [], "part": 0}]}]})",
+       "/objects/0/mesh/0/part: out of range"},
       {"colour channel too large",
        R"({"format": "solvane-drawing", "version": 1, "palette": [[0, 0, 70000]]})",
        "/palette/0/2: out of range"},

@@ -1,6 +1,10 @@
 // The stand-in host as a plug-in sees it through the callback block.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
+#include <new>
+
 #include "sdk/Progress.h"
 #include "tests/fixtures/TestHost.h"
 
@@ -41,22 +45,36 @@ TEST_F(HostCallbacks, TraversalOptionsChooseTheObjects) {
   host::HostObject* inSelected = doc().NewObject(25, "", selectedGroup);
   host::HostObject* def = doc().NewObject(16, "Def", nullptr);
   host::HostObject* inDef = doc().NewObject(25, "", def);
+  host::HostObject* hiddenLayer = doc().NewObject(31, "Hidden", nullptr);
+  hiddenLayer->visibility = kVisibilityInvisible;
+  host::HostObject* onHidden = doc().NewObject(25, "", hiddenLayer);
+  onHidden->selected = true;
+  host::HostObject* grayedLayer = doc().NewObject(31, "Grayed", nullptr);
+  grayedLayer->visibility = kVisibilityGrayed;
+  host::HostObject* onGrayed = doc().NewObject(25, "", grayedLayer);
+  onGrayed->selected = true;
 
   struct Case {
     const char* name;
     Sint16 options;
     std::vector<host::HostObject*> expected;
   };
+  // Without the all-layers bit: the layers not hidden, grayed ones included,
+  // whichever is active.
   const Case cases[] = {
-      {"all, active layer", kTraverseAll, {group, hidden, selectedGroup}},
-      {"selected, active layer", kTraverseSelected, {selectedGroup}},
-      {"all, descending", kTraverseAll | kTraverseDescend, {group, member, hidden, selectedGroup, inSelected}},
+      {"all, shown layers", kTraverseAll, {group, hidden, selectedGroup, other, onGrayed}},
+      {"selected, shown layers", kTraverseSelected, {selectedGroup, other, onGrayed}},
+      {"all, descending", kTraverseAll | kTraverseDescend,
+       {group, member, hidden, selectedGroup, inSelected, other, onGrayed}},
+      {"selected and inside, descending", kTraverseSelectedAndInside | kTraverseDescend,
+       {member, selectedGroup, inSelected, other, onGrayed}},
       {"selected, all layers, descending", kTraverseSelected | kTraverseDescend | kTraverseAllLayers,
-       {member, selectedGroup, other}},
+       {member, selectedGroup, other, onHidden, onGrayed}},
       {"selected and inside, all layers, descending",
-       kTraverseSelectedAndInside | kTraverseDescend | kTraverseAllLayers, {member, selectedGroup, inSelected, other}},
+       kTraverseSelectedAndInside | kTraverseDescend | kTraverseAllLayers,
+       {member, selectedGroup, inSelected, other, onHidden, onGrayed}},
       {"with symbol definitions", kTraverseAll | kTraverseDescend | kTraverseAllLayers | kTraverseSymbolDefs,
-       {group, member, hidden, selectedGroup, inSelected, other, def, inDef}},
+       {group, member, hidden, selectedGroup, inSelected, other, def, inDef, onHidden, onGrayed}},
   };
   for (const Case& c : cases) {
     std::vector<MCObjectHandle> seen, expected;
@@ -64,6 +82,20 @@ TEST_F(HostCallbacks, TraversalOptionsChooseTheObjects) {
     GS_ForEachObject(gCBP, c.options, &Collect, &seen);
     EXPECT_EQ(seen, expected) << c.name;
   }
+
+  for (host::HostObject* active : {l1, l2, grayedLayer}) {
+    doc().SetActiveLayer(active);
+    std::vector<MCObjectHandle> seen;
+    GS_ForEachObject(gCBP, kTraverseSelected, &Collect, &seen);
+    EXPECT_EQ(seen, (std::vector<MCObjectHandle>{selectedGroup->handle(), other->handle(), onGrayed->handle()}))
+        << "active " << active->name;
+    // The selection the plug-in asks for is the same.
+    EXPECT_EQ(GS_NumSelectedObjects(gCBP), 3);
+    EXPECT_EQ(GS_FirstSelectedObject(gCBP), selectedGroup->handle());
+  }
+  l1->visibility = kVisibilityInvisible;
+  EXPECT_EQ(GS_NumSelectedObjects(gCBP), 2);
+  EXPECT_EQ(GS_FirstSelectedObject(gCBP), other->handle());
 
   std::vector<MCObjectHandle> seen;
   GS_ForEachObject(gCBP, kTraverseAll | kTraverseDescend, &StopAtSecond, &seen);
@@ -191,6 +223,157 @@ TEST_F(HostCallbacks, SymbolConvertsItsDefinitionPlacedByItsMatrix) {
   ASSERT_NE(g, nullptr);
   ASSERT_EQ(g->children.size(), 1u);
   EXPECT_EQ(g->children[0]->vertices[1], WorldPt3(11, 0, 0));
+}
+
+TEST_F(HostCallbacks, ConvertedPolygonsCarryTheTextureOfTheirPart) {
+  host::HostObject* layer = doc().NewObject(31, "L", nullptr);
+  const InternalIndex byClass = doc().AddTexture("ByClass");
+  const InternalIndex classId = doc().AddClass("Textured");
+  doc().FindClass(classId)->texture = byClass;
+  const std::vector<WorldPt3> triangle{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+  std::map<Sint16, InternalIndex> partTexture;
+  for (Sint16 part = 3; part <= 13; ++part) partTexture[part] = doc().AddTexture("T" + std::to_string(part));
+  struct Case {
+    const char* name;
+    Sint16 type;
+    Sint16 polygonPart;  // 0: none named
+    Sint16 textured;     // the only part of the source with a texture
+    InternalIndex expected;
+  } cases[] = {
+      {"wall polygon of part 9", 68, 9, 9, partTexture[9]},
+      {"wall polygon naming none: the first wall part", 68, 0, 7, partTexture[7]},
+      {"wall textured on part 3 only", 68, 0, 3, byClass},
+      {"extrude polygon naming none", 24, 0, 4, partTexture[4]},
+      {"solid polygon naming none", 84, 0, 3, partTexture[3]},
+      {"part without texture: the class's", 68, 12, 11, byClass},
+  };
+  for (const Case& c : cases) {
+    host::HostObject* o = doc().NewObject(c.type, "", layer);
+    o->classId = classId;
+    o->mesh.push_back({triangle, true, c.polygonPart});
+    o->textures[c.textured] = partTexture[c.textured];
+    host::HostObject* g = doc().Resolve(GS_ConvertTo3DPolygons(gCBP, o->handle(), true));
+    ASSERT_NE(g, nullptr) << c.name;
+    ASSERT_EQ(g->children.size(), 1u) << c.name;
+    EXPECT_EQ(GS_GetTextureRef(gCBP, g->children[0]->handle(), 3, true), c.expected) << c.name;
+    GS_DeleteObject(gCBP, g->handle(), false);
+  }
+
+  // A symbol's 3D polygons keep their own.
+  host::HostObject* def = doc().NewObject(16, "Def", nullptr);
+  doc().NewPoly3D(def, triangle, true)->textures[3] = partTexture[5];
+  host::HostObject* symbol = doc().NewObject(15, "", layer);
+  symbol->definition = def;
+  symbol->textures[3] = partTexture[6];
+  host::HostObject* g = doc().Resolve(GS_ConvertTo3DPolygons(gCBP, symbol->handle(), true));
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(GS_GetTextureRef(gCBP, g->children.at(0)->handle(), 3, false), partTexture[5]);
+}
+
+// Definitions D0 .. Dn-1; D0 holds `leaf` (null: nothing), each further one
+// two symbols of the one below, the second moved up by 2^i. Placed flat,
+// that is 2^(n-1) copies of the leaf.
+host::HostObject* Fan(host::Document& d, int n, bool leaf) {
+  host::HostObject* below = d.NewObject(16, "D0", nullptr);
+  if (leaf) d.NewPoly3D(below, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, true);
+  for (int i = 1; i < n; ++i) {
+    host::HostObject* def = d.NewObject(16, "D" + std::to_string(i), nullptr);
+    for (int k = 0; k < 2; ++k) {
+      host::HostObject* s = d.NewObject(15, "", def);
+      s->definition = below;
+      s->matrix.offset = WorldPt3(0, k ? std::ldexp(1.0, i) : 0, 0);
+    }
+    below = def;
+  }
+  return below;
+}
+
+TEST_F(HostCallbacks, SymbolsInsideTheirOwnDefinitionAreCut) {
+  struct Case {
+    const char* name;
+    int selfSymbols;  // symbols of the definition inside it
+    bool mutual;      // through a second definition that holds a symbol of the first
+  } cases[] = {{"holds itself once", 1, false}, {"holds itself twice", 2, false}, {"through another", 0, true}};
+  for (const Case& c : cases) {
+    TestHost t;
+    host::Document& d = t.doc();
+    host::HostObject* def = d.NewObject(16, "S", nullptr);
+    d.NewPoly3D(def, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, true);
+    for (int i = 0; i < c.selfSymbols; ++i) d.NewObject(15, "", def)->definition = def;
+    if (c.mutual) {
+      host::HostObject* other = d.NewObject(16, "T", nullptr);
+      d.NewPoly3D(other, {{0, 0, 5}, {1, 0, 5}, {1, 1, 5}}, true);
+      d.NewObject(15, "", other)->definition = def;
+      d.NewObject(15, "", def)->definition = other;
+    }
+    host::HostObject* symbol = d.NewObject(15, "", d.NewObject(31, "L", nullptr));
+    symbol->definition = def;
+    host::HostObject* g = d.Resolve(GS_ConvertTo3DPolygons(gCBP, symbol->handle(), true));
+    ASSERT_NE(g, nullptr) << c.name;
+    EXPECT_EQ(g->children.size(), c.mutual ? 2u : 1u) << c.name << ": each definition's own polygon once";
+    EXPECT_LT(t.app.conversionSteps, 20u) << c.name;
+  }
+}
+
+TEST_F(HostCallbacks, ConversionWorkIsLinearInTheDefinitions) {
+  // 2^39 symbols of an empty definition: each definition is weighed once.
+  host::HostObject* top = Fan(doc(), 40, false);
+  host::HostObject* symbol = doc().NewObject(15, "", doc().NewObject(31, "L", nullptr));
+  symbol->definition = top;
+  EXPECT_EQ(GS_ConvertTo3DPolygons(gCBP, symbol->handle(), true), nullptr);
+  EXPECT_LE(host.app.conversionSteps, 2u * 40 + 2);
+}
+
+TEST_F(HostCallbacks, BoundsOfNestedAndSelfHoldingSymbolsEnd) {
+  host::HostObject* layer = doc().NewObject(31, "L", nullptr);
+  // 2^39 copies of the triangle, the last one 2^40 - 2 up.
+  host::HostObject* fan = doc().NewObject(15, "", layer);
+  fan->definition = Fan(doc(), 40, true);
+  WorldRect r;
+  GS_GetObjectBounds(gCBP, fan->handle(), r);
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.right, 1);
+  EXPECT_EQ(r.bottom, 0);
+  EXPECT_EQ(r.top, std::ldexp(1.0, 40) - 1);
+
+  host::HostObject* self = doc().NewObject(16, "Self", nullptr);
+  doc().NewPoly3D(self, {{0, 0, 0}, {2, 0, 0}, {2, 3, 0}}, true);
+  for (int i = 0; i < 2; ++i) {
+    host::HostObject* inner = doc().NewObject(15, "", self);
+    inner->definition = self;
+    inner->matrix.offset = WorldPt3(100, 0, 0);
+  }
+  host::HostObject* symbol = doc().NewObject(15, "", layer);
+  symbol->definition = self;
+  symbol->matrix.offset = WorldPt3(10, 0, 0);
+  GS_GetObjectBounds(gCBP, symbol->handle(), r);
+  EXPECT_EQ(r.left, 10);
+  EXPECT_EQ(r.right, 12) << "the symbols inside their own definition add nothing";
+  EXPECT_EQ(r.top, 3);
+}
+
+TEST_F(HostCallbacks, ConversionsBeyondTheHostsMemoryMakeNothing) {
+  host::HostObject* layer = doc().NewObject(31, "L", nullptr);
+  host::HostObject* symbol = doc().NewObject(15, "", layer);
+  symbol->definition = Fan(doc(), 4, true);
+  host::HostObject* g = doc().Resolve(GS_ConvertTo3DPolygons(gCBP, symbol->handle(), true));
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(g->children.size(), 8u);
+  EXPECT_EQ(g->children[7]->vertices[0], WorldPt3(0, 2 + 4 + 8, 0)) << "each copy placed by its symbols";
+  GS_DeleteObject(gCBP, g->handle(), false);
+
+  // 8 triangles are 32 polygons and vertices.
+  host.app.conversionLimit = 31;
+  const size_t before = layer->children.size();
+  EXPECT_THROW(GS_ConvertTo3DPolygons(gCBP, symbol->handle(), true), std::bad_alloc);
+  EXPECT_EQ(layer->children.size(), before);
+  host.app.conversionLimit = 32;
+  EXPECT_NE(GS_ConvertTo3DPolygons(gCBP, symbol->handle(), true), nullptr);
+
+  // Thirty levels would be 2^29 triangles.
+  host.app.conversionLimit = Uint64(1) << 22;
+  symbol->definition = Fan(doc(), 30, true);
+  EXPECT_THROW(GS_ConvertTo3DPolygons(gCBP, symbol->handle(), true), std::bad_alloc);
 }
 
 TEST_F(HostCallbacks, LayersTheirProjectionAndTheDefaultLight) {

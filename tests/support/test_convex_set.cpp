@@ -238,6 +238,20 @@ TEST_F(ConvexSetHost, OversizedPolygonsAreRefused) {
   EXPECT_EQ(grown3D.CountVertices(), 500);
 }
 
+TEST_F(ConvexSetHost, TheLargestPolygonTheHostGivesIsReadToTheEnd) {
+  // 32767 vertices, the host's largest count, all but three inside.
+  std::vector<WorldPt3> many(32767, WorldPt3(10, 10, 10));
+  many[0] = WorldPt3(0, 0, 0);
+  many[1] = WorldPt3(100, 0, 0);
+  many[32766] = WorldPt3(0, 100, 100);
+  DVKPolygone plan;
+  EXPECT_EQ(plan.AddPoly(Polygon(5, many)->handle()), 0);
+  EXPECT_EQ(Points(plan), (std::vector<WorldPt>{{0, 0}, {100, 0}, {0, 100}}));
+  DVKPolygone upright;
+  EXPECT_EQ(upright.Add3DPoly(Polygon(25, many)->handle()), 0);
+  EXPECT_EQ(Points(upright), (std::vector<WorldPt>{{0, 0}, {100, 0}, {0, 100}}));
+}
+
 TEST_F(ConvexSetHost, CreateItMakesAHostPolygon) {
   DVKPolygone set;
   EXPECT_EQ(set.CreateIt(true), nullptr);

@@ -1,9 +1,9 @@
 # One export through the command-line host, checked with slvdump:
-#   cmake -DSLVHOST=... -DSLVDUMP=... -DDRAWING=... -DWORK=dir [-DUPDATE_LAYER=name]
+#   cmake -DSLVHOST=... -DSLVDUMP=... -DDRAWING=... -DWORK=dir [-DUPDATE_HIDDEN_LAYER=name]
 #         -DEXPECT="points=12;faces=7;..." -P ExportEndToEnd.cmake
-# Exports DRAWING as a new scene into WORK. With UPDATE_LAYER, the drawing as
-# the export left it, with that layer made active, is exported again as an
-# update of the scene. Then compares slvdump --summary with EXPECT.
+# Exports DRAWING as a new scene into WORK. With UPDATE_HIDDEN_LAYER, the
+# drawing as the export left it, with that layer hidden, is exported again as
+# an update of the scene. Then compares slvdump --summary with EXPECT.
 cmake_minimum_required(VERSION 3.20)
 
 file(REMOVE_RECURSE "${WORK}")
@@ -29,11 +29,12 @@ run_export("new file" "${DRAWING}" SLV_Export_8 true false true false 8 --save-a
 if(NOT EXISTS "${scene}")
   message(FATAL_ERROR "new file: no scene at ${scene} (the chosen name gets the extension .slv)")
 endif()
-if(UPDATE_LAYER)
+if(UPDATE_HIDDEN_LAYER)
   file(READ "${WORK}/after.drawing.json" drawing)
-  string(REGEX REPLACE "\"activeLayer\": \"[^\"]*\"" "\"activeLayer\": \"${UPDATE_LAYER}\"" changed "${drawing}")
+  string(REPLACE "\"name\": \"${UPDATE_HIDDEN_LAYER}\","
+                 "\"name\": \"${UPDATE_HIDDEN_LAYER}\", \"visibility\": -1," changed "${drawing}")
   if(changed STREQUAL drawing)
-    message(FATAL_ERROR "the saved drawing names no active layer to change")
+    message(FATAL_ERROR "the saved drawing has no object named ${UPDATE_HIDDEN_LAYER}")
   endif()
   file(WRITE "${WORK}/changed.drawing.json" "${changed}")
   run_export("update" "${WORK}/changed.drawing.json" SLV_Export_8 false false false false 8 --open "${scene}")
