@@ -217,39 +217,45 @@ Json Shown(Json layer, int visibility) {
   layer["visibility"] = visibility;
   return layer;
 }
+// Layer elevations are lengths in the drawing's units: in millimetres they
+// are the coordinates' own unit, and the scene is in centimetres.
+Json InMillimetres(Json drawing) {
+  drawing["units"] = {{"unitsPerInch", 25.4}, {"areaPerSquareInch", 645.16}, {"scaleFactor", 1}, {"unitKind", 0}};
+  return drawing;
+}
 
 TEST_F(ExportDrawings, EveryVisibleLayerIsExportedAtItsOwnElevation) {
-  Json drawing = Drawing({Layer("Ground", Triangle(0, 0, 0), 0), Layer("First", Triangle(0, 0, 0), 1000),
-                          Shown(Layer("Roof", Triangle(0, 0, 0), 2500), 2),  // grayed: shown, so exported
-                          Shown(Layer("Notes", Triangle(0, 0, 0), 5000), -1)});
+  Json drawing = InMillimetres(Drawing({Layer("Ground", Triangle(0, 0, 0), 0), Layer("First", Triangle(0, 0, 0), 1000),
+                                        Shown(Layer("Roof", Triangle(0, 0, 0), 2500), 2),  // grayed: shown, so exported
+                                        Shown(Layer("Notes", Triangle(0, 0, 0), 5000), -1)}));
   for (const char* active : {"Ground", "First", "Notes"}) {
     drawing["activeLayer"] = active;
     Export e = Run(drawing);
     EXPECT_EQ(e.out, "0\n") << active << ": " << e.err;
-    EXPECT_EQ(e.FaceZ(), (std::vector<double>{0, 1000, 2500})) << "active " << active;
+    EXPECT_EQ(e.FaceZ(), (std::vector<double>{0, 100, 250})) << "active " << active;
   }
 }
 
 TEST_F(ExportDrawings, SelectedOnlyTakesTheSelectionOfEveryVisibleLayer) {
-  Json drawing = Drawing({Layer("Ground", {Triangle(0, 0, 0), Selected(Triangle(10, 0, 0))}, 0),
-                          Layer("First", {Selected(Triangle(20, 0, 0)), Triangle(30, 0, 0)}, 1000),
-                          Shown(Layer("Notes", Selected(Triangle(40, 0, 0)), 5000), -1)});
+  Json drawing = InMillimetres(Drawing({Layer("Ground", {Triangle(0, 0, 0), Selected(Triangle(10, 0, 0))}, 0),
+                                        Layer("First", {Selected(Triangle(20, 0, 0)), Triangle(30, 0, 0)}, 1000),
+                                        Shown(Layer("Notes", Selected(Triangle(40, 0, 0)), 5000), -1)}));
   Export e = Run(drawing, true);
   EXPECT_EQ(e.out, "0\n") << e.err;
-  EXPECT_EQ(e.FaceX(), (std::vector<double>{10, 20}));
-  EXPECT_EQ(e.FaceZ(), (std::vector<double>{0, 1000}));
+  EXPECT_EQ(e.FaceX(), (std::vector<double>{1, 2}));
+  EXPECT_EQ(e.FaceZ(), (std::vector<double>{0, 100}));
 }
 
 TEST_F(ExportDrawings, AVisibleLayerThatIsAlsoLinkedIsExportedBothWays) {
-  Json drawing = Drawing({Layer("Site", {Link("Annex", Offset(100, 0, 0)), Link("Notes")}, 200),
-                          Layer("Annex", Triangle(0, 0, 0), 1000),
-                          Shown(Layer("Notes", Triangle(50, 0, 0), 0), -1)});
+  Json drawing = InMillimetres(Drawing({Layer("Site", {Link("Annex", Offset(100, 0, 0)), Link("Notes")}, 200),
+                                        Layer("Annex", Triangle(0, 0, 0), 1000),
+                                        Shown(Layer("Notes", Triangle(50, 0, 0), 0), -1)}));
   Export e = Run(drawing);
   EXPECT_EQ(e.out, "0\n") << e.err;
   // Through the link: moved by it, raised by both layers; then on its own
   // layer. A hidden layer gives nothing, linked or not.
-  EXPECT_EQ(e.FaceX(), (std::vector<double>{100, 0}));
-  EXPECT_EQ(e.FaceZ(), (std::vector<double>{1200, 1000}));
+  EXPECT_EQ(e.FaceX(), (std::vector<double>{10, 0}));
+  EXPECT_EQ(e.FaceZ(), (std::vector<double>{120, 100}));
 }
 
 // ---- Texture mode -----------------------------------------------------------------
