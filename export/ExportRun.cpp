@@ -2,6 +2,7 @@
 #include <new>
 
 #include "export/ExportSteps.h"
+#include "export/Walk.h"
 #include "export/Registration.h"
 #include "export/SceneLog.h"
 #include "sdk/PluginGlobals.h"
@@ -103,6 +104,11 @@ Sint32 _DoExportSLV() {
   // still runs and nothing reaches the host.
   try {
     r = RunSteps(run, feedback);
+    // The walk has said so; the scene holds what came before.
+    if (r == 0 && run.walkResult == kErrOutOfMemory) r = kErrOutOfMemory;
+  } catch (const std::bad_alloc&) {
+    r = kErrOutOfMemory;
+    DoError(kErrOutOfMemory);
   } catch (...) {
     r = -1;
   }

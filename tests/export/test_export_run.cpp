@@ -8,10 +8,12 @@
 #include <map>
 #include <ostream>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 #include "export/ExportSteps.h"
 #include "export/FunctionLibrary.h"
+#include "export/Walk.h"
 #include "materials/DocumentBlocks.h"
 #include "tests/fixtures/TestHost.h"
 #include "support/ResourceStrings.h"
@@ -463,25 +465,34 @@ TEST_F(ExportRun, LongClassAndTextureNamesOfExportedObjectsStopTheExport) {
 // A table that counts its write-backs; the file step's question to it throws.
 class ThrowingTable : public tabShader {
  public:
-  ThrowingTable() : tabShader(false) {}
+  explicit ThrowingTable(bool memory) : tabShader(false), memory(memory) {}
   short WriteTabShaders() override { return ++writes, 0; }
-  bool IsOkForExport() override { throw std::runtime_error("a step failed"); }
+  bool IsOkForExport() override {
+    if (memory) throw std::bad_alloc();
+    throw std::runtime_error("a step failed");
+  }
+  bool memory;
   int writes = 0;
 };
 
 TEST_F(ExportRun, AnExceptionInAStepFailsTheRunAndStillCleansUp) {
-  AddTriangle(doc());
-  host.app.fileChoices().push_back({false, "/nonexistent/never-chosen.slv"});
-  TExportSettings settings{};
-  ThrowingTable table;
-  settings.table = &table;
-  Global = &settings;
-  EXPECT_EQ(_DoExportSLV(), -1);
-  Global = nullptr;
-  EXPECT_EQ(table.writes, 1) << "the table is written back once";
-  EXPECT_EQ(host.app.exportsEnded, 1);
-  EXPECT_EQ(gExp, nullptr);
-  EXPECT_EQ(host.app.fileChoices().size(), 1u) << "the file chooser was run";
+  // Memory running out has its own code and alert; anything else is -1.
+  for (bool memory : {false, true}) {
+    TestHost fresh;
+    AddTriangle(fresh.doc());
+    fresh.app.fileChoices().push_back({false, "/nonexistent/never-chosen.slv"});
+    TExportSettings settings{};
+    ThrowingTable table(memory);
+    settings.table = &table;
+    Global = &settings;
+    EXPECT_EQ(_DoExportSLV(), memory ? kErrOutOfMemory : -1);
+    Global = nullptr;
+    EXPECT_EQ(table.writes, 1) << "the table is written back once";
+    EXPECT_EQ(fresh.app.exportsEnded, 1);
+    EXPECT_EQ(gExp, nullptr);
+    EXPECT_EQ(fresh.app.fileChoices().size(), 1u) << "the file chooser was run";
+    EXPECT_EQ(fresh.app.alerts().size(), memory ? 1u : 0u);
+  }
 }
 
 TEST_F(ExportRun, WithoutAPointStoreTheRunGives3) {

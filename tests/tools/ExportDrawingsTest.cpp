@@ -188,8 +188,8 @@ TEST_F(ExportDrawings, NestedDefinitionsBeyondTheHostsMemoryAreReportedAsSuch) {
                                      Symbol("D" + std::to_string(i - 1), Offset(0, std::ldexp(1.0, i), 0))}}});
   objects.push_back(Layer("L", {Triangle(-5, 0, 0), Symbol("D29")}));
   Export e = Run(Drawing(objects));
-  EXPECT_EQ(e.status, 0) << e.err;
-  EXPECT_EQ(e.out, "0\n") << e.err;
+  EXPECT_EQ(e.status, 1) << e.err;
+  EXPECT_EQ(e.out, "37\n") << e.err;
   EXPECT_NE(e.err.find("alert: Not enough memory for the export"), std::string::npos) << e.err;
   EXPECT_EQ(e.faces.size(), 1u) << "the triangle before the symbol is written";
 }
