@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
+#include <type_traits>
 
 #include "host/Base64.h"
 #include "host/RecordFile.h"
@@ -620,10 +621,32 @@ Json ObjectList(const Document& doc, const std::vector<HostObject*>& objects) {
 
 }  // namespace
 
+// The library's own tree builder, except that a number too large for a
+// double is refused at its place: the library reports it without one.
+class TreeBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
+ public:
+  TreeBuilder(Json& root, const std::string& text, const std::string& fileName)
+      : json_sax_dom_parser(root, true), fText(text), fFile(fileName) {}
+
+  template <class Exception>
+  bool parse_error(std::size_t position, const std::string& token, const Exception& e) {
+    if constexpr (std::is_same_v<Exception, nlohmann::json::out_of_range>) {
+      size_t start = position >= token.size() ? position - token.size() : 0;
+      throw DrawingFileError(fFile + ": at " + LineAndColumn(fText, start) + ": number out of range: " + token);
+    }
+    throw e;
+  }
+
+ private:
+  const std::string& fText;
+  const std::string& fFile;
+};
+
 std::unique_ptr<Document> ParseDrawing(const std::string& text, const std::string& fileName) {
   Json root;
   try {
-    root = Json::parse(text);
+    TreeBuilder builder(root, text, fileName);
+    Json::sax_parse(text, &builder);
   } catch (const nlohmann::json::parse_error& e) {
     std::string what = e.what();
     size_t colon = what.rfind(": ");

@@ -222,6 +222,12 @@ TEST(DrawingFile, MalformedFilesNameFilePlaceAndProblem) {
        "/palette/0/2: out of range"},
       {"unknown active layer", R"({"format": "solvane-drawing", "version": 1, "activeLayer": "Z"})",
        "/activeLayer: no layer named \"Z\""},
+      {"number beyond a double",
+       "{\"format\": \"solvane-drawing\", \"version\": 1,\n \"realSettings\": {\"93\": 1e309}}",
+       "line 2, column 25: number out of range: 1e309"},
+      {"negative number beyond a double",
+       R"({"format": "solvane-drawing", "version": 1, "view": {"center": [-2e400, 0]}})",
+       "line 1, column 66: number out of range: -2e400"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -56,9 +58,7 @@ int Usage(const char* problem) {
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   std::vector<std::string> positional;
   fs::path bundle = DefaultBundle();
   std::vector<fs::path> resourceDirs;
@@ -159,4 +159,18 @@ int main(int argc, char** argv) {
     }
   }
   return 0;
+}
+
+}  // namespace
+
+// Whatever escapes is reported as an error, never an abort.
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "slvhost: out of memory\n");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "slvhost: %s\n", e.what());
+  }
+  return 1;
 }
