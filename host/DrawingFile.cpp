@@ -289,6 +289,7 @@ class Reader {
                         "symbolDefinitionType", "parametricFormat", "records", "matrix", "modelMatrix", "mesh",
                         "projection", "layerScale", "wall", "extrude", "planarRef", "data", "children"});
       int type = int(Int(Member(item, at, "type"), at + "/type", 2, std::numeric_limits<Sint16>::max()));
+      TypeSpecificMembers(item, at, Sint16(type));
       std::string name = item.contains("name") ? String(item["name"], at + "/name") : "";
       HostObject* o = fDoc.NewObject(Sint16(type), name, parent);
       if (item.contains("class")) o->classId = ClassNamed(item["class"], at + "/class");
@@ -346,6 +347,31 @@ class Reader {
       // Symbol breaks name the wall's members, so they come after them.
       if (item.contains("wall")) ReadWall(item["wall"], at + "/wall", o);
     }
+  }
+
+  // Members that only some types use. Anywhere else they would be kept
+  // without effect, or lost on saving, so they are refused.
+  void TypeSpecificMembers(const Json& item, const std::string& place, Sint16 type) const {
+    struct Rule {
+      const char* member;
+      std::initializer_list<Sint16> types;
+      const char* users;
+    };
+    static const Rule rules[] = {
+        {"definition", {kSymbolType, kLayerLinkType}, "symbols (15) and layer links (29)"},
+        {"symbolDefinitionType", {kSymbolDefType}, "symbol definitions (16)"},
+        {"matrix", {kSymbolType, kExtrudeType, kLayerLinkType}, "symbols (15), extrudes (24) and layer links (29)"},
+        {"modelMatrix", {kPluginObjectType}, "plug-in objects (86)"},
+        {"parametricFormat", {kPluginObjectType}, "plug-in objects (86)"},
+        {"projection", {kLayerType}, "layers (31)"},
+        {"layerScale", {kLayerType}, "layers (31)"},
+        {"wall", {kWallType}, "walls (68)"},
+        {"extrude", {kExtrudeType}, "extrudes (24)"},
+    };
+    for (const Rule& r : rules)
+      if (item.contains(r.member) && std::find(r.types.begin(), r.types.end(), type) == r.types.end())
+        Fail(place + "/" + r.member,
+             "means nothing for an object of type " + std::to_string(type) + "; only " + r.users + " have it");
   }
 
   // {"rows": [[3 numbers] x 3], "offset": [x, y, z]}; both optional.

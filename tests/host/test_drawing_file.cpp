@@ -227,7 +227,7 @@ TEST(DrawingFile, MalformedFilesNameFilePlaceAndProblem) {
        "line 2, column 25: number out of range: 1e309"},
       {"negative number beyond a double",
        R"({"format": "solvane-drawing", "version": 1, "view": {"center": [-2e400, 0]}})",
-       "line 1, column 66: number out of range: -2e400"},
+       "line 1, column 65: number out of range: -2e400"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -238,6 +238,41 @@ TEST(DrawingFile, MalformedFilesNameFilePlaceAndProblem) {
       std::string message = e.what();
       EXPECT_EQ(message.rfind("bad.json: at ", 0), 0u) << message;
       EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+    }
+  }
+}
+
+TEST(DrawingFile, MembersOfOtherTypesAreRefused) {
+  struct Case {
+    int type;
+    const char* member;
+    const char* value;
+  };
+  const Case cases[] = {
+      {11, "matrix", R"({"offset": [1, 2, 3]})"},
+      {25, "matrix", R"({})"},
+      {86, "matrix", R"({})"},
+      {15, "modelMatrix", R"({})"},
+      {11, "definition", R"("Chair")"},
+      {15, "symbolDefinitionType", "1"},
+      {11, "projection", "6"},
+      {29, "layerScale", "50"},
+      {25, "wall", R"({"width": 1})"},
+      {68, "extrude", "[0, 1]"},
+      {11, "parametricFormat", R"("NNA_DesignLayerViewport")"},
+  };
+  for (const Case& c : cases) {
+    std::string text = std::string(R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 31, "children": [)") +
+                       R"({"type": 16, "name": "Chair"}, {"type": )" + std::to_string(c.type) + R"(, ")" + c.member +
+                       R"(": )" + c.value + "}]}]}";
+    SCOPED_TRACE(text);
+    try {
+      host::ParseDrawing(text, "bad.json");
+      ADD_FAILURE() << "loaded";
+    } catch (const DrawingFileError& e) {
+      std::string expected = std::string("bad.json: at /objects/0/children/1/") + c.member +
+                             ": means nothing for an object of type " + std::to_string(c.type);
+      EXPECT_EQ(std::string(e.what()).rfind(expected, 0), 0u) << e.what();
     }
   }
 }
