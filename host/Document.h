@@ -245,6 +245,10 @@ class Document {
   std::map<TPlanarRefID, TransformMatrix> fPlanarRefs;
 };
 
+// Where two documents first differ in what they hold (a place such as
+// "objects/0/children/2/matrix"), or empty when they hold the same.
+std::string FirstDifference(const Document& a, const Document& b);
+
 std::string TagToString(OSType tag);
 // False unless the text is exactly four bytes.
 bool TagFromString(const std::string& text, OSType& tag);

@@ -277,6 +277,57 @@ TEST(DrawingFile, MembersOfOtherTypesAreRefused) {
   }
 }
 
+TEST(DocumentDifference, NamesTheFirstPlaceTwoDocumentsDiffer) {
+  const char* text = R"({"format": "solvane-drawing", "version": 1, "textures": [{"name": "Brick"}],
+      "objects": [
+        {"type": 16, "name": "Chair"}, {"type": 16, "name": "Table"},
+        {"type": 31, "name": "L", "layerScale": 50, "children": [
+          {"type": 15, "definition": "Chair", "matrix": {"offset": [1, 2, 3]}},
+          {"type": 25, "vertices": [[0, 0, 0], [1, 0, 0], [1, 1, 0]], "textures": {"3": "Brick"},
+           "data": [{"tag": "LIGH", "bytes": "AQID"}]},
+          {"type": 68, "wall": {"breaks": [{"type": 1, "position": 2, "object": 0}]},
+           "children": [{"type": 15, "definition": "Chair"}, {"type": 15, "definition": "Chair"}]}]}]})";
+  struct Case {
+    const char* name;
+    void (*change)(Document&);
+    const char* place;
+  };
+  const Case cases[] = {
+      {"none", [](Document&) {}, ""},
+      {"layer scale", [](Document& d) { d.topLevel()[2]->layerScale = 1; }, "objects/2/projection"},
+      {"definition", [](Document& d) { d.topLevel()[2]->children[0]->definition = d.topLevel()[1]; },
+       "objects/2/children/0/definition"},
+      {"matrix", [](Document& d) { d.topLevel()[2]->children[0]->matrix.offset.z = 4; },
+       "objects/2/children/0/matrix"},
+      {"vertex", [](Document& d) { d.topLevel()[2]->children[1]->vertices[2].y = -1; },
+       "objects/2/children/1/vertices"},
+      {"data byte", [](Document& d) { d.topLevel()[2]->children[1]->auxList[0]->bytes.back() = 9; },
+       "objects/2/children/1/aux/0/bytes"},
+      {"break object",
+       [](Document& d) {
+         host::HostObject* wall = d.topLevel()[2]->children[2];
+         wall->wall.breaks[0].object = wall->children[1];
+       },
+       "objects/2/children/2/wall/breaks/0"},
+      {"texture part", [](Document& d) { d.topLevel()[2]->children[1]->textures.clear(); },
+       "objects/2/children/1/textures"},
+      {"missing member", [](Document& d) { d.DeleteObject(d.topLevel()[2]->children[1]); }, "objects/2/children"},
+      {"program variable", [](Document& d) { d.programVariables()[5] = TVariableBlock(Sint16(1)); },
+       "programVariables"},
+      {"export possible", [](Document& d) { d.exportPossible = false; }, "exportPossible"},
+  };
+  auto original = host::ParseDrawing(text, "a.json");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto changed = host::ParseDrawing(text, "b.json");
+    c.change(*changed);
+    EXPECT_EQ(host::FirstDifference(*original, *changed), c.place);
+    EXPECT_EQ(host::FirstDifference(*changed, *original), c.place);
+  }
+  auto saved = host::ParseDrawing(host::FormatDrawing(*original), "saved.json");
+  EXPECT_EQ(host::FirstDifference(*original, *saved), "");
+}
+
 TEST(DrawingFile, DeepNestingIsRefused) {
   std::string text = R"({"format": "solvane-drawing", "version": 1, "objects": )";
   for (int i = 0; i < 100; ++i) text += R"([{"type": 11, "children": )";
