@@ -61,7 +61,10 @@ class Differ {
   }
   static std::string ClassName(const Document& d, InternalIndex id) {
     HostClass* c = const_cast<Document&>(d).FindClass(id);
-    return c ? c->name : "#" + std::to_string(id);
+    if (c) return c->name;
+    std::string unknown = std::to_string(id);
+    unknown.insert(unknown.begin(), '#');
+    return unknown;
   }
 
   // Where an object sits: its indexes from the top level down, through
@@ -81,7 +84,10 @@ class Differ {
       }
       size_t i = 0;
       while (i < list->size() && (*list)[i] != o) ++i;
-      path = "/" + std::string(1, kind) + std::to_string(i) + path;
+      std::string step = std::to_string(i);
+      step.insert(step.begin(), kind);
+      step.insert(step.begin(), '/');
+      path.insert(0, step);
       o = o->owner ? o->owner : o->parent;
     }
     return path;
