@@ -1,5 +1,6 @@
 // The drawing-file loader on any bytes, as a round trip: what it loads it
-// saves, the saved text loads again, and the two documents hold the same.
+// saves, the saved text loads again, and the two documents hold the same;
+// and what it loads is what reading the whole JSON tree at once loads.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     first = host::ParseDrawing(text, "input.json");
   } catch (const host::DrawingFileError&) {
     return 0;  // refused with a message: what the loader should do
+  }
+  // Objects read ahead while parsing give what the whole tree gives.
+  std::unique_ptr<host::Document> tree = host::ParseDrawingTree(text, "input.json");
+  if (const std::string difference = host::FirstDifference(*first, *tree); !difference.empty()) {
+    std::fprintf(stderr, "reading ahead loads differently at %s\n", difference.c_str());
+    std::abort();
   }
   const std::string saved = host::FormatDrawing(*first);
   std::unique_ptr<host::Document> second;

@@ -138,7 +138,7 @@ class Differ {
   }
 
   void Objects(const HostObject& a, const HostObject& b, const std::string& place) {
-    Check(a.type == b.type && a.name == b.name, place);
+    Check(a.type == b.type && a.name == b.name && a.uniqueId == b.uniqueId, place);
     Check(ClassName(fA, a.classId) == ClassName(fB, b.classId), place + "/class");
     Check(a.visibility == b.visibility && a.selected == b.selected, place + "/visibility");
     Check(Same(a.colors, b.colors) && a.fillColorByClass == b.fillColorByClass &&

@@ -10,8 +10,6 @@
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <set>
-#include <sstream>
 #include <type_traits>
 
 #include "host/Base64.h"
@@ -97,9 +95,11 @@ class Reader {
 
   void Object(const Json& j, const std::string& place, std::initializer_list<const char*> allowed) const {
     if (!j.is_object()) Fail(place, "expected an object");
-    std::set<std::string> names(allowed.begin(), allowed.end());
-    for (auto it = j.begin(); it != j.end(); ++it)
-      if (!names.count(it.key())) Fail(place + "/" + it.key(), "unknown member");
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      bool known = false;
+      for (const char* name : allowed) known = known || it.key() == name;
+      if (!known) Fail(place + "/" + it.key(), "unknown member");
+    }
   }
 
   const Json& Member(const Json& j, const std::string& place, const char* name) const {
@@ -140,8 +140,11 @@ class Reader {
 
   std::vector<double> Numbers(const Json& j, const std::string& place, size_t count) const {
     if (!j.is_array() || j.size() != count) Fail(place, "expected a list of " + std::to_string(count) + " numbers");
-    std::vector<double> v;
-    for (size_t i = 0; i < count; ++i) v.push_back(Real(j[i], place + "/" + std::to_string(i)));
+    std::vector<double> v(count);
+    for (size_t i = 0; i < count; ++i) {
+      if (!j[i].is_number()) Real(j[i], place + "/" + std::to_string(i));
+      v[i] = j[i].get<double>();
+    }
     return v;
   }
 
@@ -282,8 +285,39 @@ class Reader {
     if (!list.is_array()) Fail(place, "expected a list");
     if (depth > kMaxDepth) Fail(place, "objects nested deeper than " + std::to_string(kMaxDepth));
     for (size_t i = 0; i < list.size(); ++i) {
-      std::string at = place + "/" + std::to_string(i);
       const Json& item = list[i];
+      if (item.is_binary() && parent) {
+        AttachRead(item.get_binary().subtype(), parent);
+        continue;
+      }
+      ReadObject(item, place + "/" + std::to_string(i), parent, depth, true);
+    }
+  }
+
+ public:
+  // An object of a member list read ahead, while the file is still being
+  // parsed: it waits outside the tree, unnamed (names give unique IDs, which
+  // follow the file's order), until its place in the list comes.
+  size_t ReadAhead(const Json& item, const std::string& at, size_t depth) {
+    HostObject* o = ReadObject(item, at, &fWaiting, depth, false);
+    fAhead.push_back({o, item.contains("name") ? String(item["name"], at + "/name") : ""});
+    return fAhead.size() - 1;
+  }
+  // Whether every object read ahead found its place.
+  bool AllPlaced() const { return fPlaced == fAhead.size(); }
+
+ private:
+  void AttachRead(size_t index, HostObject* parent) {
+    if (index >= fAhead.size() || fAhead[index].object->parent != &fWaiting) Fail("/", "damaged read-ahead");
+    HostObject* o = fAhead[index].object;
+    o->parent = parent;
+    parent->children.push_back(o);
+    if (!fAhead[index].name.empty()) fDoc.NameObject(o, fAhead[index].name);
+    ++fPlaced;
+  }
+
+  HostObject* ReadObject(const Json& item, const std::string& at, HostObject* parent, size_t depth, bool named) {
+    {
       Object(item, at, {"type", "name", "class", "visibility", "selected", "colors", "byClass", "fillPattern",
                         "penPattern", "lineWeight", "textures", "variables", "vertices", "closed", "definition",
                         "symbolDefinitionType", "parametricFormat", "records", "matrix", "modelMatrix", "mesh",
@@ -291,7 +325,7 @@ class Reader {
       int type = int(Int(Member(item, at, "type"), at + "/type", 2, std::numeric_limits<Sint16>::max()));
       TypeSpecificMembers(item, at, Sint16(type));
       std::string name = item.contains("name") ? String(item["name"], at + "/name") : "";
-      HostObject* o = fDoc.NewObject(Sint16(type), name, parent);
+      HostObject* o = fDoc.NewObject(Sint16(type), named ? name : std::string(), parent);
       if (item.contains("class")) o->classId = ClassNamed(item["class"], at + "/class");
       if (item.contains("visibility")) o->visibility = Sint16(Int(item["visibility"], at + "/visibility", -1, 2));
       if (item.contains("selected")) o->selected = Bool(item["selected"], at + "/selected");
@@ -346,6 +380,7 @@ class Reader {
       if (item.contains("children")) ReadObjects(item["children"], at + "/children", o, depth + 1);
       // Symbol breaks name the wall's members, so they come after them.
       if (item.contains("wall")) ReadWall(item["wall"], at + "/wall", o);
+      return o;
     }
   }
 
@@ -396,9 +431,13 @@ class Reader {
   std::vector<WorldPt3> Vertices(const Json& list, const std::string& place) const {
     if (!list.is_array() || list.size() > 32767) Fail(place, "expected a list of [x, y, z]");
     std::vector<WorldPt3> out;
+    out.reserve(list.size());
     for (size_t k = 0; k < list.size(); ++k) {
-      auto n = Numbers(list[k], place + "/" + std::to_string(k), 3);
-      out.emplace_back(n[0], n[1], n[2]);
+      const Json& p = list[k];
+      if (!p.is_array() || p.size() != 3 || !p[0].is_number() || !p[1].is_number() || !p[2].is_number()) {
+        Numbers(p, place + "/" + std::to_string(k), 3);  // names the fault
+      }
+      out.emplace_back(p[0].get<double>(), p[1].get<double>(), p[2].get<double>());
     }
     return out;
   }
@@ -497,9 +536,16 @@ class Reader {
     HostObject* object;
     std::string name, place;
   };
+  struct Ahead {
+    HostObject* object;
+    std::string name;
+  };
   std::string fFile;
   Document& fDoc;
   std::vector<Pending> fPendingDefinitions;
+  HostObject fWaiting;  // the parent of objects read ahead, outside the document
+  std::vector<Ahead> fAhead;
+  size_t fPlaced = 0;
 };
 
 std::string LineAndColumn(const std::string& text, size_t byte) {
@@ -645,14 +691,53 @@ Json ObjectList(const Document& doc, const std::vector<HostObject*>& objects) {
   return list;
 }
 
-}  // namespace
 
-// The library's own tree builder, except that a number too large for a
-// double is refused at its place: the library reports it without one.
-class TreeBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
+// Builds the JSON tree as the library's own builder does, with two
+// differences: a number too large for a double is refused at its line and
+// column (the library reports it without a place), and, given a reader, a
+// drawing object without members of its own is read into the document as
+// soon as it ends and stands in its list as a mark, so that the tree never
+// holds the whole drawing at once.
+class TreeBuilder {
  public:
-  TreeBuilder(Json& root, const std::string& text, const std::string& fileName)
-      : json_sax_dom_parser(root, true), fText(text), fFile(fileName) {}
+  TreeBuilder(Json& root, const std::string& text, const std::string& fileName, Reader* ahead)
+      : fRoot(root), fText(text), fFile(fileName), fAhead(ahead) {}
+
+  bool null() { return Value(nullptr); }
+  bool boolean(bool v) { return Value(v); }
+  bool number_integer(Json::number_integer_t v) { return Value(v); }
+  bool number_unsigned(Json::number_unsigned_t v) { return Value(v); }
+  bool number_float(Json::number_float_t v, const std::string&) { return Value(v); }
+  bool string(std::string& v) { return Value(std::move(v)); }
+  bool binary(Json::binary_t& v) { return Value(std::move(v)); }
+  bool start_object(std::size_t) { return Open(Json::value_t::object); }
+  bool start_array(std::size_t) { return Open(Json::value_t::array); }
+  bool key(std::string& k) {
+    Level& top = fStack.back();
+    fSlot = &(*top.value)[k];
+    top.key = k;
+    return true;
+  }
+  bool end_array() {
+    fStack.pop_back();
+    return true;
+  }
+  bool end_object() {
+    Level done = fStack.back();
+    fStack.pop_back();
+    if (!fAhead || done.kind != kDrawingObject || done.depth < 1 || done.depth > kMaxDepth ||
+        done.value->contains("children") || done.value->contains("parametricFormat"))
+      return true;
+    try {
+      size_t index = fAhead->ReadAhead(*done.value, Place(), done.depth);
+      *done.value = Json::binary({}, index);
+      ++fReadAhead;
+    } catch (const DrawingFileError&) {
+      fAheadFailed = true;
+      return false;
+    }
+    return true;
+  }
 
   template <class Exception>
   bool parse_error(std::size_t position, const std::string& token, const Exception& e) {
@@ -663,16 +748,91 @@ class TreeBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
     throw e;
   }
 
+  bool aheadFailed() const { return fAheadFailed; }
+  size_t readAhead() const { return fReadAhead; }
+
  private:
+  enum Kind { kOther, kObjectList, kDrawingObject };
+  struct Level {
+    Json* value;
+    Kind kind;
+    size_t depth;     // of the list, as the reader counts it
+    std::string key;  // objects: the member being read
+  };
+
+  template <class T>
+  bool Value(T&& v) {
+    Put(Json(std::forward<T>(v)));
+    return true;
+  }
+
+  Json* Put(Json&& v) {
+    if (fStack.empty()) {
+      fRoot = std::move(v);
+      return &fRoot;
+    }
+    Json& top = *fStack.back().value;
+    if (top.is_array()) {
+      top.push_back(std::move(v));
+      return &top.back();
+    }
+    *fSlot = std::move(v);
+    return fSlot;
+  }
+
+  bool Open(Json::value_t type) {
+    Kind kind = kOther;
+    size_t depth = 0;
+    if (!fStack.empty()) {
+      const Level& parent = fStack.back();
+      if (type == Json::value_t::array && parent.value->is_object()) {
+        if (fStack.size() == 1 && parent.key == "objects") {
+          kind = kObjectList;
+        } else if (parent.kind == kDrawingObject && parent.key == "children") {
+          kind = kObjectList;
+          depth = parent.depth + 1;
+        }
+      } else if (type == Json::value_t::object && parent.kind == kObjectList) {
+        kind = kDrawingObject;
+        depth = parent.depth;
+      }
+    }
+    Json* value = Put(Json(type));
+    fStack.push_back({value, kind, depth, {}});
+    return true;
+  }
+
+  // The JSON pointer of the value that just ended (the stack holds its
+  // containers).
+  std::string Place() const {
+    std::string place;
+    for (const Level& level : fStack) {
+      place += '/';
+      place += level.value->is_object() ? level.key : std::to_string(level.value->size() - 1);
+    }
+    return place;
+  }
+
+  Json& fRoot;
   const std::string& fText;
   const std::string& fFile;
+  Reader* fAhead;
+  std::vector<Level> fStack;
+  Json* fSlot = nullptr;
+  bool fAheadFailed = false;
+  size_t fReadAhead = 0;
 };
 
-std::unique_ptr<Document> ParseDrawing(const std::string& text, const std::string& fileName) {
+// Null when objects were read ahead and the drawing turned out to be faulty
+// or out of the order the host writes: reading the whole tree then names the
+// fault as the file's order has it.
+std::unique_ptr<Document> Parse(const std::string& text, const std::string& fileName, bool readAhead) {
   Json root;
+  auto doc = std::make_unique<Document>();
+  Reader reader(fileName, *doc);
+  TreeBuilder builder(root, text, fileName, readAhead ? &reader : nullptr);
   try {
-    TreeBuilder builder(root, text, fileName);
-    Json::sax_parse(text, &builder);
+    if (!Json::sax_parse(text, &builder) && builder.aheadFailed()) return nullptr;
   } catch (const nlohmann::json::parse_error& e) {
     std::string what = e.what();
     size_t colon = what.rfind(": ");
@@ -680,19 +840,40 @@ std::unique_ptr<Document> ParseDrawing(const std::string& text, const std::strin
     throw DrawingFileError(fileName + ": at " + LineAndColumn(text, e.byte ? e.byte - 1 : 0) +
                            ": not valid JSON: " + problem);
   }
-  auto doc = std::make_unique<Document>();
-  Reader(fileName, *doc).ReadRoot(root);
+  try {
+    reader.ReadRoot(root);
+  } catch (const DrawingFileError&) {
+    if (builder.readAhead()) return nullptr;
+    throw;
+  }
+  if (!reader.AllPlaced()) return nullptr;
   doc->ClearChanged();
   return doc;
+}
+
+}  // namespace
+
+std::unique_ptr<Document> ParseDrawing(const std::string& text, const std::string& fileName) {
+  if (auto doc = Parse(text, fileName, true)) return doc;
+  return Parse(text, fileName, false);
+}
+
+std::unique_ptr<Document> ParseDrawingTree(const std::string& text, const std::string& fileName) {
+  return Parse(text, fileName, false);
 }
 
 std::unique_ptr<Document> LoadDrawing(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw DrawingFileError(file.string() + ": cannot open the drawing file");
-  std::stringstream text;
-  text << in.rdbuf();
+  // One buffer of the file's size: no copies of a large drawing's text.
+  std::string text;
+  std::error_code ec;
+  const auto size = fs::file_size(file, ec);
+  if (!ec) text.reserve(size_t(size));
+  char chunk[1 << 16];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, size_t(in.gcount()));
   if (in.bad()) throw DrawingFileError(file.string() + ": cannot read the drawing file");
-  return ParseDrawing(text.str(), file.string());
+  return ParseDrawing(text, file.string());
 }
 
 std::string FormatDrawing(const Document& document) {

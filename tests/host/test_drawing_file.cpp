@@ -328,6 +328,47 @@ TEST(DocumentDifference, NamesTheFirstPlaceTwoDocumentsDiffer) {
   EXPECT_EQ(host::FirstDifference(*original, *saved), "");
 }
 
+// Objects are read into the document while the file is parsed; files out of
+// the order the host writes must still load as a whole.
+TEST(DrawingFile, ReadingAheadLoadsWhatTheWholeTreeLoads) {
+  const char* texts[] = {
+      // resources after the objects that use them
+      R"({"objects": [{"type": 31, "name": "L", "children": [
+           {"type": 25, "name": "a", "class": "Walls", "textures": {"3": "Brick"}},
+           {"type": 86, "records": [{"format": "Info", "values": {"n": 2}}]}]}],
+         "classes": [{"name": "Walls"}], "textures": [{"name": "Brick"}],
+         "recordFormats": [{"name": "Info", "fields": [{"name": "n", "style": "integer"}]}],
+         "version": 1, "format": "solvane-drawing"})",
+      // names in nested members, and a format made by a member that comes later
+      R"({"format": "solvane-drawing", "version": 1, "objects": [
+           {"type": 31, "name": "L", "children": [
+             {"type": 11, "name": "g", "children": [{"type": 25, "name": "p1"}, {"type": 25, "name": "p2"}]},
+             {"type": 86, "name": "w", "parametricFormat": "Later"},
+             {"type": 86, "name": "v", "records": [{"format": "Later"}]},
+             {"type": 15, "name": "s", "definition": "D"}]},
+           {"type": 16, "name": "D", "children": [{"type": 25, "name": "in D"}]}]})",
+      // a member list given twice: the later one counts
+      R"({"format": "solvane-drawing", "version": 1, "objects": [
+           {"type": 31, "children": [{"type": 25, "name": "lost"}], "children": [{"type": 25, "name": "kept"}]}]})",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    auto tree = host::ParseDrawingTree(text, "t.json");
+    auto doc = host::ParseDrawing(text, "t.json");
+    EXPECT_EQ(host::FirstDifference(*doc, *tree), "");
+    EXPECT_EQ(host::FormatDrawing(*doc), host::FormatDrawing(*tree));
+  }
+  // Faults that only the file's order reveals are named as it has them.
+  const char* faulty = R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 31, "children": [
+      {"type": 25, "class": "Walls"}, {"type": 25, "class": "Other"}]}], "classes": [{"name": "Walls"}], "x": 1})";
+  try {
+    host::ParseDrawing(faulty, "bad.json");
+    ADD_FAILURE() << "loaded";
+  } catch (const DrawingFileError& e) {
+    EXPECT_STREQ(e.what(), "bad.json: at /x: unknown member");
+  }
+}
+
 TEST(DrawingFile, DeepNestingIsRefused) {
   std::string text = R"({"format": "solvane-drawing", "version": 1, "objects": )";
   for (int i = 0; i < 100; ++i) text += R"([{"type": 11, "children": )";
