@@ -103,19 +103,31 @@ const std::vector<HostObject*>& Document::Siblings(HostObject* object) const {
   return object->parent ? object->parent->children : fTopLevel;
 }
 
+namespace {
+// The object's position in its list, or the list's size when it is not
+// there. Constant time while the list is unchanged; after a change the
+// whole list is renumbered once, so that a walk over it stays linear.
+size_t IndexAmongSiblings(const std::vector<HostObject*>& list, HostObject* object) {
+  size_t i = object->siblingIndex;
+  if (i < list.size() && list[i] == object) return i;
+  for (size_t k = 0; k < list.size(); ++k) list[k]->siblingIndex = k;
+  i = object->siblingIndex;
+  return i < list.size() && list[i] == object ? i : list.size();
+}
+}  // namespace
+
 HostObject* Document::NextSibling(HostObject* object) const {
   const auto& list = Siblings(object);
-  auto it = std::find(list.begin(), list.end(), object);
-  if (it == list.end() || ++it == list.end()) return nullptr;
-  return *it;
+  size_t i = IndexAmongSiblings(list, object);
+  return i + 1 < list.size() ? list[i + 1] : nullptr;
 }
 
 bool Document::DeleteObject(HostObject* object) {
   if (!object || object == fHeader || object->type == kDataObjectType) return false;
   auto& list = object->parent ? object->parent->children : fTopLevel;
-  auto it = std::find(list.begin(), list.end(), object);
-  if (it == list.end()) return false;
-  list.erase(it);
+  size_t i = IndexAmongSiblings(list, object);
+  if (i == list.size()) return false;
+  list.erase(list.begin() + long(i));
   if (fActiveLayer == object) fActiveLayer = nullptr;
   Free(object);
   return true;
@@ -147,7 +159,9 @@ HostObject* Document::NewObject(Sint16 type, const std::string& name, HostObject
   object->classId = fNoneClass;
   HostObject* raw = Adopt(std::move(object));
   if (!name.empty()) NameObject(raw, name);
-  (parent ? parent->children : fTopLevel).push_back(raw);
+  auto& list = parent ? parent->children : fTopLevel;
+  raw->siblingIndex = list.size();
+  list.push_back(raw);
   return raw;
 }
 

@@ -94,6 +94,7 @@ struct HostObject {
   std::string name;
   HostObject* parent = nullptr;
   std::vector<HostObject*> children;
+  size_t siblingIndex = 0;  // where it was last seen among its siblings: a hint
   std::vector<HostObject*> auxList;  // data objects hanging on this object
 
   // Data objects only: the tag and the whole block, host part first.

@@ -311,6 +311,7 @@ class Reader {
     if (index >= fAhead.size() || fAhead[index].object->parent != &fWaiting) Fail("/", "damaged read-ahead");
     HostObject* o = fAhead[index].object;
     o->parent = parent;
+    o->siblingIndex = parent->children.size();
     parent->children.push_back(o);
     if (!fAhead[index].name.empty()) fDoc.NameObject(o, fAhead[index].name);
     ++fPlaced;

@@ -392,3 +392,45 @@ TEST(Base64, EncodesAndRejectsMalformedText) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> Walk(const Document& doc, host::HostObject* first) {
+  std::vector<std::string> names;
+  for (host::HostObject* o = first; o; o = doc.NextSibling(o)) names.push_back(o->name);
+  return names;
+}
+
+// Sibling steps keep a hint of the position; the list may change under it.
+TEST(DocumentSiblings, StepsFollowTheListAsItChanges) {
+  Document doc;
+  host::HostObject* layer = doc.NewObject(31, "L", nullptr);
+  for (const char* name : {"a", "b", "c", "d", "e"}) doc.NewObject(25, name, layer);
+  auto& list = layer->children;
+  EXPECT_EQ(Walk(doc, list[0]), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+  doc.DeleteObject(list[1]);
+  EXPECT_EQ(Walk(doc, list[0]), (std::vector<std::string>{"a", "c", "d", "e"}));
+  EXPECT_EQ(doc.NextSibling(list[2])->name, "e");
+  // Code that moves members by hand, as container insertion does.
+  host::HostObject* moved = list[0];
+  list.erase(list.begin());
+  list.insert(list.begin() + 2, moved);
+  EXPECT_EQ(Walk(doc, list[0]), (std::vector<std::string>{"c", "d", "a", "e"}));
+  host::HostObject* other = doc.NewObject(31, "M", nullptr);
+  list.erase(list.begin() + 2);
+  moved->parent = other;
+  other->children.push_back(moved);
+  EXPECT_EQ(doc.NextSibling(moved), nullptr);
+  EXPECT_EQ(Walk(doc, list[0]), (std::vector<std::string>{"c", "d", "e"}));
+  EXPECT_TRUE(doc.DeleteObject(moved));
+  EXPECT_TRUE(other->children.empty());
+
+  // A walk over many members stays linear (quadratic took minutes here).
+  host::HostObject* big = doc.NewObject(11, "", layer);
+  for (int i = 0; i < 200000; ++i) doc.NewObject(25, "", big);
+  size_t steps = 0;
+  for (host::HostObject* o = big->children[0]; o; o = doc.NextSibling(o)) ++steps;
+  EXPECT_EQ(steps, 200000u);
+}
+
+}  // namespace
