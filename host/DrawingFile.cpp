@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <string_view>
 #include <type_traits>
 
 #include "host/Base64.h"
@@ -317,70 +318,87 @@ class Reader {
     ++fPlaced;
   }
 
+  static constexpr std::string_view kObjectMembers[] = {
+      "type", "name", "class", "visibility", "selected", "colors", "byClass", "fillPattern", "penPattern",
+      "lineWeight", "textures", "variables", "vertices", "closed", "definition", "symbolDefinitionType",
+      "parametricFormat", "records", "matrix", "modelMatrix", "mesh", "projection", "layerScale", "wall",
+      "extrude", "planarRef", "data", "children"};
+  static consteval size_t Slot(std::string_view name) {
+    size_t k = 0;
+    while (kObjectMembers[k] != name) ++k;  // past the end: not a constant, so no build
+    return k;
+  }
+
   HostObject* ReadObject(const Json& item, const std::string& at, HostObject* parent, size_t depth, bool named) {
     {
-      Object(item, at, {"type", "name", "class", "visibility", "selected", "colors", "byClass", "fillPattern",
-                        "penPattern", "lineWeight", "textures", "variables", "vertices", "closed", "definition",
-                        "symbolDefinitionType", "parametricFormat", "records", "matrix", "modelMatrix", "mesh",
-                        "projection", "layerScale", "wall", "extrude", "planarRef", "data", "children"});
-      int type = int(Int(Member(item, at, "type"), at + "/type", 2, std::numeric_limits<Sint16>::max()));
+      // One pass over the members finds them all and refuses unknown ones.
+      const Json* m[std::size(kObjectMembers)] = {};
+      if (!item.is_object()) Fail(at, "expected an object");
+      for (auto it = item.begin(); it != item.end(); ++it) {
+        size_t k = 0;
+        while (k < std::size(kObjectMembers) && kObjectMembers[k] != it.key()) ++k;
+        if (k == std::size(kObjectMembers)) Fail(at + "/" + it.key(), "unknown member");
+        m[k] = &it.value();
+      }
+      if (!m[Slot("type")]) Fail(at + "/type", "missing");
+      int type = int(Int(*m[Slot("type")], at + "/type", 2, std::numeric_limits<Sint16>::max()));
       TypeSpecificMembers(item, at, Sint16(type));
-      std::string name = item.contains("name") ? String(item["name"], at + "/name") : "";
+      std::string name = m[Slot("name")] ? String(*m[Slot("name")], at + "/name") : "";
       HostObject* o = fDoc.NewObject(Sint16(type), named ? name : std::string(), parent);
-      if (item.contains("class")) o->classId = ClassNamed(item["class"], at + "/class");
-      if (item.contains("visibility")) o->visibility = Sint16(Int(item["visibility"], at + "/visibility", -1, 2));
-      if (item.contains("selected")) o->selected = Bool(item["selected"], at + "/selected");
-      if (item.contains("colors")) o->colors = Colors(item["colors"], at + "/colors");
-      if (item.contains("byClass")) ReadByClass(item["byClass"], at + "/byClass", o);
-      if (item.contains("fillPattern"))
-        o->fillPattern = Sint32(Int(item["fillPattern"], at + "/fillPattern", INT32_MIN, INT32_MAX));
-      if (item.contains("penPattern"))
-        o->penPattern = Sint32(Int(item["penPattern"], at + "/penPattern", INT32_MIN, INT32_MAX));
-      if (item.contains("lineWeight")) o->lineWeight = Sint16(Int(item["lineWeight"], at + "/lineWeight", 0, 32767));
-      if (item.contains("textures")) {
-        const Json& parts = item["textures"];
+      if (m[Slot("class")]) o->classId = ClassNamed(*m[Slot("class")], at + "/class");
+      if (m[Slot("visibility")]) o->visibility = Sint16(Int(*m[Slot("visibility")], at + "/visibility", -1, 2));
+      if (m[Slot("selected")]) o->selected = Bool(*m[Slot("selected")], at + "/selected");
+      if (m[Slot("colors")]) o->colors = Colors(*m[Slot("colors")], at + "/colors");
+      if (m[Slot("byClass")]) ReadByClass(*m[Slot("byClass")], at + "/byClass", o);
+      if (m[Slot("fillPattern")])
+        o->fillPattern = Sint32(Int(*m[Slot("fillPattern")], at + "/fillPattern", INT32_MIN, INT32_MAX));
+      if (m[Slot("penPattern")])
+        o->penPattern = Sint32(Int(*m[Slot("penPattern")], at + "/penPattern", INT32_MIN, INT32_MAX));
+      if (m[Slot("lineWeight")]) o->lineWeight = Sint16(Int(*m[Slot("lineWeight")], at + "/lineWeight", 0, 32767));
+      if (m[Slot("textures")]) {
+        const Json& parts = *m[Slot("textures")];
         if (!parts.is_object()) Fail(at + "/textures", "expected an object of texture part to texture name");
         for (auto it = parts.begin(); it != parts.end(); ++it) {
           std::string partAt = at + "/textures/" + it.key();
           o->textures[Selector(it.key(), partAt)] = TextureNamed(it.value(), partAt);
         }
       }
-      if (item.contains("variables")) {
-        const Json& vars = item["variables"];
+      if (m[Slot("variables")]) {
+        const Json& vars = *m[Slot("variables")];
         if (!vars.is_object()) Fail(at + "/variables", "expected an object of selector to variable");
         for (auto it = vars.begin(); it != vars.end(); ++it) {
           std::string varAt = at + "/variables/" + it.key();
           o->variables[Selector(it.key(), varAt)] = Variable(it.value(), varAt);
         }
       }
-      if (item.contains("vertices")) o->vertices = Vertices(item["vertices"], at + "/vertices");
-      if (item.contains("closed")) o->closed = Bool(item["closed"], at + "/closed");
-      if (item.contains("definition"))
-        fPendingDefinitions.push_back({o, String(item["definition"], at + "/definition"), at + "/definition"});
-      if (item.contains("symbolDefinitionType"))
-        o->symbolDefinitionType = Sint16(Int(item["symbolDefinitionType"], at + "/symbolDefinitionType", 0, 3));
-      if (item.contains("matrix")) o->matrix = Matrix(item["matrix"], at + "/matrix");
-      if (item.contains("modelMatrix")) {
-        o->matrix = Matrix(item["modelMatrix"], at + "/modelMatrix");
+      if (m[Slot("vertices")]) o->vertices = Vertices(*m[Slot("vertices")], at + "/vertices");
+      if (m[Slot("closed")]) o->closed = Bool(*m[Slot("closed")], at + "/closed");
+      if (m[Slot("definition")])
+        fPendingDefinitions.push_back({o, String(*m[Slot("definition")], at + "/definition"), at + "/definition"});
+      if (m[Slot("symbolDefinitionType")])
+        o->symbolDefinitionType = Sint16(Int(*m[Slot("symbolDefinitionType")], at + "/symbolDefinitionType", 0, 3));
+      if (m[Slot("matrix")]) o->matrix = Matrix(*m[Slot("matrix")], at + "/matrix");
+      if (m[Slot("modelMatrix")]) {
+        o->matrix = Matrix(*m[Slot("modelMatrix")], at + "/modelMatrix");
         o->hasModelMatrix = true;
       }
-      if (item.contains("mesh")) ReadMesh(item["mesh"], at + "/mesh", o);
-      if (item.contains("projection")) o->projection = Sint16(Int(item["projection"], at + "/projection", 0, 32767));
-      if (item.contains("layerScale")) o->layerScale = Real(item["layerScale"], at + "/layerScale");
-      if (item.contains("records")) ReadRecords(item["records"], at + "/records", fFile, fDoc, o);
-      if (item.contains("parametricFormat"))
-        ReadParametricFormat(item["parametricFormat"], at + "/parametricFormat", fFile, fDoc, o);
-      if (item.contains("extrude")) {
-        auto e = Numbers(item["extrude"], at + "/extrude", 2);
+      if (m[Slot("mesh")]) ReadMesh(*m[Slot("mesh")], at + "/mesh", o);
+      if (m[Slot("projection")]) o->projection = Sint16(Int(*m[Slot("projection")], at + "/projection", 0, 32767));
+      if (m[Slot("layerScale")]) o->layerScale = Real(*m[Slot("layerScale")], at + "/layerScale");
+      if (m[Slot("records")]) ReadRecords(*m[Slot("records")], at + "/records", fFile, fDoc, o);
+      if (m[Slot("parametricFormat")])
+        ReadParametricFormat(*m[Slot("parametricFormat")], at + "/parametricFormat", fFile, fDoc, o);
+      if (m[Slot("extrude")]) {
+        auto e = Numbers(*m[Slot("extrude")], at + "/extrude", 2);
         o->extrudeBottom = e[0];
         o->extrudeTop = e[1];
       }
-      if (item.contains("planarRef"))
-        o->planarRef = Int(item["planarRef"], at + "/planarRef", 0, std::numeric_limits<Uint32>::max());
-      if (item.contains("data")) ReadData(item["data"], at + "/data", o);
-      if (item.contains("children")) ReadObjects(item["children"], at + "/children", o, depth + 1);
+      if (m[Slot("planarRef")])
+        o->planarRef = Int(*m[Slot("planarRef")], at + "/planarRef", 0, std::numeric_limits<Uint32>::max());
+      if (m[Slot("data")]) ReadData(*m[Slot("data")], at + "/data", o);
+      if (m[Slot("children")]) ReadObjects(*m[Slot("children")], at + "/children", o, depth + 1);
       // Symbol breaks name the wall's members, so they come after them.
-      if (item.contains("wall")) ReadWall(item["wall"], at + "/wall", o);
+      if (m[Slot("wall")]) ReadWall(*m[Slot("wall")], at + "/wall", o);
       return o;
     }
   }
@@ -799,6 +817,11 @@ class TreeBuilder {
       }
     }
     Json* value = Put(Json(type));
+    // Most lists and objects of a drawing are short (a point's three
+    // numbers, a polygon's few corners): room for them at once saves the
+    // reallocations of growing one by one.
+    if (type == Json::value_t::array) value->get_ref<Json::array_t&>().reserve(4);
+    else value->get_ref<Json::object_t&>().reserve(4);
     fStack.push_back({value, kind, depth, {}});
     return true;
   }
