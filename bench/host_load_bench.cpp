@@ -97,6 +97,33 @@ void BM_LoadGrid(benchmark::State& state) {
   }
 }
 
+// The handle check of every callback: resolving live handles in a random
+// order, so that caches do not help.
+void BM_ResolveHandles(benchmark::State& state) {
+  host::Document doc;
+  host::HostObject* layer = doc.NewObject(host::kLayerType, "L", nullptr);
+  std::vector<MCObjectHandle> handles;
+  for (int64_t i = 0; i < state.range(0); ++i) handles.push_back(doc.NewObject(host::kPoly3DType, "", layer)->handle());
+  uint64_t x = 88172645463325252ull;
+  for (size_t i = handles.size(); i > 1; --i) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    std::swap(handles[i - 1], handles[x % i]);
+  }
+  for (auto _ : state)
+    for (MCObjectHandle h : handles) benchmark::DoNotOptimize(doc.Resolve(h));
+  state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+// A walk over a container's members by sibling steps.
+void BM_WalkMembers(benchmark::State& state) {
+  host::Document doc;
+  host::HostObject* group = doc.NewObject(host::kGroupType, "", nullptr);
+  for (int64_t i = 0; i < state.range(0); ++i) doc.NewObject(host::kPoly3DType, "", group);
+  for (auto _ : state)
+    for (host::HostObject* o = group->children[0]; o; o = doc.NextSibling(o)) benchmark::DoNotOptimize(o);
+  state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,6 +143,8 @@ int main(int argc, char** argv) {
   }
   auto* b = benchmark::RegisterBenchmark("LoadGrid", BM_LoadGrid)->Unit(benchmark::kMillisecond);
   for (int n : grids) b->Arg(n);
+  benchmark::RegisterBenchmark("ResolveHandles", BM_ResolveHandles)->Arg(1 << 20);
+  benchmark::RegisterBenchmark("WalkMembers", BM_WalkMembers)->Arg(1000)->Arg(10000)->Arg(30000);
   int count = int(rest.size());
   benchmark::Initialize(&count, rest.data());
   benchmark::RunSpecifiedBenchmarks();

@@ -228,7 +228,31 @@ class Document {
   HostObject* Adopt(std::unique_ptr<HostObject> object);
   void Free(HostObject* object);
 
-  std::unordered_map<MCObjectHandle, std::unique_ptr<HostObject>> fObjects;
+  // The objects the document owns, by handle: an open-addressing table, as
+  // every callback checks its handle here.
+  class ObjectTable {
+   public:
+    ObjectTable() = default;
+    ObjectTable(const ObjectTable&) = delete;
+    ObjectTable& operator=(const ObjectTable&) = delete;
+    ~ObjectTable();
+    void Insert(std::unique_ptr<HostObject> object);
+    HostObject* Find(MCObjectHandle h) const;
+    // Deletes the object.
+    void Erase(HostObject* object);
+
+   private:
+    struct Slot {
+      MCObjectHandle handle = nullptr;  // null: free; kErased: freed again
+      HostObject* object = nullptr;
+    };
+    size_t Index(MCObjectHandle h) const;
+    void Grow();
+    std::vector<Slot> fSlots;
+    size_t fLive = 0, fUsed = 0;  // used: live and erased slots
+    int fShift = 64;              // 64 less the bits of an index
+  };
+  ObjectTable fObjects;
   std::vector<HostObject*> fTopLevel;
   HostObject* fHeader = nullptr;
   bool fChanged = false;

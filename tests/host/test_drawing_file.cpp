@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "host/Base64.h"
@@ -431,6 +432,40 @@ TEST(DocumentSiblings, StepsFollowTheListAsItChanges) {
   size_t steps = 0;
   for (host::HostObject* o = big->children[0]; o; o = doc.NextSibling(o)) ++steps;
   EXPECT_EQ(steps, 200000u);
+}
+
+// Handles resolve while their objects live, through heavy churn of the
+// table that holds them.
+TEST(DocumentHandles, ResolveOnlyLiveObjectsOfTheDocument) {
+  Document doc;
+  host::HostObject* layer = doc.NewObject(31, "L", nullptr);
+  std::vector<host::HostObject*> live;
+  std::vector<MCObjectHandle> gone;
+  for (int round = 0; round < 4; ++round) {
+    for (int i = 0; i < 3000; ++i) live.push_back(doc.NewObject(25, "", layer));
+    host::HostObject* data = doc.AttachData(live.back(), MakeOSType('A', 'B', 'C', 'D'), {1});
+    live.push_back(data);
+    std::vector<host::HostObject*> kept;
+    for (size_t i = 0; i < live.size(); ++i) {
+      if (i % 3 == 1 && live[i]->type != 1 && live[i]->auxList.empty()) {
+        gone.push_back(live[i]->handle());
+        EXPECT_TRUE(doc.DeleteObject(live[i]));
+      } else {
+        kept.push_back(live[i]);
+      }
+    }
+    live = kept;
+  }
+  for (host::HostObject* o : live) ASSERT_EQ(doc.Resolve(o->handle()), o);
+  EXPECT_EQ(doc.Resolve(layer->handle()), layer);
+  Document other;
+  for (MCObjectHandle h : gone) {
+    // A freed handle may be given out again; then it names the new object.
+    host::HostObject* o = doc.Resolve(h);
+    EXPECT_TRUE(!o || std::find(live.begin(), live.end(), o) != live.end());
+  }
+  EXPECT_EQ(doc.Resolve(other.header()->handle()), nullptr);
+  EXPECT_EQ(doc.Resolve(nullptr), nullptr);
 }
 
 }  // namespace
