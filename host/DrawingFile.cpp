@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 
 #include <cstdint>
 #include <cstdio>
@@ -847,27 +850,301 @@ class TreeBuilder {
   size_t fReadAhead = 0;
 };
 
-// Null when objects were read ahead and the drawing turned out to be faulty
-// or out of the order the host writes: reading the whole tree then names the
-// fault as the file's order has it.
-std::unique_ptr<Document> Parse(const std::string& text, const std::string& fileName, bool readAhead) {
+// A strict JSON scanner for well-formed text, much faster than the
+// library's character by character lexer on large drawings. It gives the
+// library's events with the library's values; at anything it does not take
+// (a fault of the text, a number the library would refuse or round
+// differently, very deep nesting) it gives up, and the library parses the
+// text again, so that every message stays the library's.
+template <class Handler>
+class FastScanner {
+ public:
+  enum Result { kDone, kStopped, kGaveUp };
+
+  FastScanner(const std::string& text, Handler& handler)
+      : fP(text.data()), fEnd(text.data() + text.size()), fHandler(handler) {}
+
+  Result Run() {
+    Space();
+    Result r = Value(0);
+    if (r != kDone) return r;
+    Space();
+    return fP == fEnd ? kDone : kGaveUp;
+  }
+
+ private:
+  static constexpr int kMaxNesting = 2000;
+
+  void Space() {
+    while (fP < fEnd && (*fP == ' ' || *fP == '\n' || *fP == '\r' || *fP == '\t')) ++fP;
+  }
+
+  Result Value(int depth) {
+    if (fP == fEnd || depth > kMaxNesting) return kGaveUp;
+    switch (*fP) {
+      case '{': return Object(depth);
+      case '[': return Array(depth);
+      case '"': {
+        if (!String()) return kGaveUp;
+        return fHandler.string(fText) ? kDone : kStopped;
+      }
+      case 't': return Word("true", 4) ? (fHandler.boolean(true) ? kDone : kStopped) : kGaveUp;
+      case 'f': return Word("false", 5) ? (fHandler.boolean(false) ? kDone : kStopped) : kGaveUp;
+      case 'n': return Word("null", 4) ? (fHandler.null() ? kDone : kStopped) : kGaveUp;
+      default: return Number();
+    }
+  }
+
+  bool Word(const char* word, size_t n) {
+    if (size_t(fEnd - fP) < n || std::memcmp(fP, word, n) != 0) return false;
+    fP += n;
+    return true;
+  }
+
+  Result Object(int depth) {
+    ++fP;
+    if (!fHandler.start_object(std::size_t(-1))) return kStopped;
+    Space();
+    if (fP < fEnd && *fP == '}') {
+      ++fP;
+      return fHandler.end_object() ? kDone : kStopped;
+    }
+    for (;;) {
+      if (fP == fEnd || *fP != '"' || !String()) return kGaveUp;
+      if (!fHandler.key(fText)) return kStopped;
+      Space();
+      if (fP == fEnd || *fP != ':') return kGaveUp;
+      ++fP;
+      Space();
+      if (Result r = Value(depth + 1); r != kDone) return r;
+      Space();
+      if (fP == fEnd) return kGaveUp;
+      if (*fP == '}') {
+        ++fP;
+        return fHandler.end_object() ? kDone : kStopped;
+      }
+      if (*fP != ',') return kGaveUp;
+      ++fP;
+      Space();
+    }
+  }
+
+  Result Array(int depth) {
+    ++fP;
+    if (!fHandler.start_array(std::size_t(-1))) return kStopped;
+    Space();
+    if (fP < fEnd && *fP == ']') {
+      ++fP;
+      return fHandler.end_array() ? kDone : kStopped;
+    }
+    for (;;) {
+      if (Result r = Value(depth + 1); r != kDone) return r;
+      Space();
+      if (fP == fEnd) return kGaveUp;
+      if (*fP == ']') {
+        ++fP;
+        return fHandler.end_array() ? kDone : kStopped;
+      }
+      if (*fP != ',') return kGaveUp;
+      ++fP;
+      Space();
+    }
+  }
+
+  static bool Digit(char c) { return c >= '0' && c <= '9'; }
+
+  // The library's number rules: integers as signed (with '-') or unsigned
+  // 64-bit values where they fit, everything else as a double.
+  Result Number() {
+    const char* start = fP;
+    const char* p = fP;
+    bool negative = p < fEnd && *p == '-';
+    if (negative) ++p;
+    if (p == fEnd || !Digit(*p)) return kGaveUp;
+    if (*p == '0') {
+      ++p;
+    } else {
+      while (p < fEnd && Digit(*p)) ++p;
+    }
+    bool integer = true;
+    if (p < fEnd && *p == '.') {
+      integer = false;
+      ++p;
+      if (p == fEnd || !Digit(*p)) return kGaveUp;
+      while (p < fEnd && Digit(*p)) ++p;
+    }
+    if (p < fEnd && (*p == 'e' || *p == 'E')) {
+      integer = false;
+      ++p;
+      if (p < fEnd && (*p == '+' || *p == '-')) ++p;
+      if (p == fEnd || !Digit(*p)) return kGaveUp;
+      while (p < fEnd && Digit(*p)) ++p;
+    }
+    fP = p;
+    if (integer) {
+      if (negative) {
+        Json::number_integer_t v = 0;
+        auto [end, ec] = std::from_chars(start, p, v);
+        if (ec == std::errc() && end == p) return fHandler.number_integer(v) ? kDone : kStopped;
+      } else {
+        Json::number_unsigned_t v = 0;
+        auto [end, ec] = std::from_chars(start, p, v);
+        if (ec == std::errc() && end == p) return fHandler.number_unsigned(v) ? kDone : kStopped;
+      }
+    }
+    double v = 0;
+    auto [end, ec] = std::from_chars(start, p, v);
+    // Out of range either way (too large, or too small to be kept): the
+    // library's own reading decides.
+    if (ec != std::errc() || end != p || !std::isfinite(v)) return kGaveUp;
+    fToken.clear();
+    return fHandler.number_float(v, fToken) ? kDone : kStopped;
+  }
+
+  static int Hex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+
+  bool Hex4(unsigned& out) {
+    if (fEnd - fP < 4) return false;
+    out = 0;
+    for (int i = 0; i < 4; ++i) {
+      int h = Hex(fP[i]);
+      if (h < 0) return false;
+      out = out * 16 + unsigned(h);
+    }
+    fP += 4;
+    return true;
+  }
+
+  void Utf8(unsigned c) {
+    if (c < 0x80) {
+      fText += char(c);
+    } else if (c < 0x800) {
+      fText += char(0xC0 | (c >> 6));
+      fText += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      fText += char(0xE0 | (c >> 12));
+      fText += char(0x80 | ((c >> 6) & 0x3F));
+      fText += char(0x80 | (c & 0x3F));
+    } else {
+      fText += char(0xF0 | (c >> 18));
+      fText += char(0x80 | ((c >> 12) & 0x3F));
+      fText += char(0x80 | ((c >> 6) & 0x3F));
+      fText += char(0x80 | (c & 0x3F));
+    }
+  }
+
+  // One well-formed UTF-8 character of two to four bytes (no overlong
+  // forms, no surrogates, nothing above U+10FFFF), copied.
+  bool Multibyte() {
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(fP);
+    size_t left = size_t(fEnd - fP);
+    unsigned char b0 = u[0];
+    size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) n = 2;
+    else if (b0 == 0xE0) n = 3, lo = 0xA0;
+    else if (b0 == 0xED) n = 3, hi = 0x9F;
+    else if (b0 >= 0xE1 && b0 <= 0xEF) n = 3;
+    else if (b0 == 0xF0) n = 4, lo = 0x90;
+    else if (b0 >= 0xF1 && b0 <= 0xF3) n = 4;
+    else if (b0 == 0xF4) n = 4, hi = 0x8F;
+    else return false;
+    if (left < n || u[1] < lo || u[1] > hi) return false;
+    for (size_t i = 2; i < n; ++i)
+      if (u[i] < 0x80 || u[i] > 0xBF) return false;
+    fText.append(fP, n);
+    fP += n;
+    return true;
+  }
+
+  bool String() {
+    ++fP;
+    fText.clear();
+    for (;;) {
+      const char* run = fP;
+      while (fP < fEnd && *fP != '"' && *fP != '\\' && static_cast<unsigned char>(*fP) >= 0x20 &&
+             static_cast<unsigned char>(*fP) < 0x80)
+        ++fP;
+      fText.append(run, size_t(fP - run));
+      if (fP == fEnd) return false;
+      char c = *fP;
+      if (c == '"') {
+        ++fP;
+        return true;
+      }
+      if (static_cast<unsigned char>(c) < 0x20) return false;
+      if (c != '\\') {
+        if (!Multibyte()) return false;
+        continue;
+      }
+      if (++fP == fEnd) return false;
+      switch (*fP++) {
+        case '"': fText += '"'; break;
+        case '\\': fText += '\\'; break;
+        case '/': fText += '/'; break;
+        case 'b': fText += '\b'; break;
+        case 'f': fText += '\f'; break;
+        case 'n': fText += '\n'; break;
+        case 'r': fText += '\r'; break;
+        case 't': fText += '\t'; break;
+        case 'u': {
+          unsigned code = 0;
+          if (!Hex4(code)) return false;
+          if (code >= 0xDC00 && code <= 0xDFFF) return false;
+          if (code >= 0xD800 && code <= 0xDBFF) {
+            unsigned low = 0;
+            if (fEnd - fP < 2 || fP[0] != '\\' || fP[1] != 'u') return false;
+            fP += 2;
+            if (!Hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+          }
+          Utf8(code);
+          break;
+        }
+        default: return false;
+      }
+    }
+  }
+
+  const char* fP;
+  const char* fEnd;
+  Handler& fHandler;
+  std::string fText;
+  std::string fToken;
+};
+
+// Null when the document must be read again another way: objects were read
+// ahead and the drawing turned out to be faulty or out of the order the host
+// writes (reading the whole tree then names the fault as the file's order
+// has it), or the fast scanner gave up on the text.
+std::unique_ptr<Document> Parse(const std::string& text, const std::string& fileName, bool fast) {
   Json root;
   auto doc = std::make_unique<Document>();
   Reader reader(fileName, *doc);
-  TreeBuilder builder(root, text, fileName, readAhead ? &reader : nullptr);
-  try {
-    if (!Json::sax_parse(text, &builder) && builder.aheadFailed()) return nullptr;
-  } catch (const nlohmann::json::parse_error& e) {
-    std::string what = e.what();
-    size_t colon = what.rfind(": ");
-    std::string problem = colon == std::string::npos ? what : what.substr(colon + 2);
-    throw DrawingFileError(fileName + ": at " + LineAndColumn(text, e.byte ? e.byte - 1 : 0) +
-                           ": not valid JSON: " + problem);
+  TreeBuilder builder(root, text, fileName, fast ? &reader : nullptr);
+  if (fast) {
+    FastScanner<TreeBuilder> scanner(text, builder);
+    if (scanner.Run() != FastScanner<TreeBuilder>::kDone) return nullptr;
+  } else {
+    try {
+      Json::sax_parse(text, &builder);
+    } catch (const nlohmann::json::parse_error& e) {
+      std::string what = e.what();
+      size_t colon = what.rfind(": ");
+      std::string problem = colon == std::string::npos ? what : what.substr(colon + 2);
+      throw DrawingFileError(fileName + ": at " + LineAndColumn(text, e.byte ? e.byte - 1 : 0) +
+                             ": not valid JSON: " + problem);
+    }
   }
   try {
     reader.ReadRoot(root);
   } catch (const DrawingFileError&) {
-    if (builder.readAhead()) return nullptr;
+    if (fast) return nullptr;
     throw;
   }
   if (!reader.AllPlaced()) return nullptr;

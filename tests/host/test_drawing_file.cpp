@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 
 #include "host/Base64.h"
@@ -367,6 +368,51 @@ TEST(DrawingFile, ReadingAheadLoadsWhatTheWholeTreeLoads) {
     ADD_FAILURE() << "loaded";
   } catch (const DrawingFileError& e) {
     EXPECT_STREQ(e.what(), "bad.json: at /x: unknown member");
+  }
+}
+
+// The loader's own scanner must read every text as the JSON library does:
+// the same values, and for what it does not take, the library's message.
+TEST(DrawingFile, ScannerReadsAsTheLibraryDoes) {
+  const char* values[] = {
+      "0", "-0", "-0.0", "1E+2", "0.1e1", "2.5e-3", "1e-400", "1e308", "1e309", "-1e309",
+      "18446744073709551615", "18446744073709551616", "-9223372036854775808", "-9223372036854775809",
+      "0.30000000000000004", "123456789012345678901234567890", "01", "1.", ".5", "+1", "-", "1e", "1e+",
+      "\"plain\"", "\"tab\\t quote\\\" slash\\/ \\u0041\\u00e9\\u20ac\"", "\"\\ud83d\\ude00\"",
+      "\"\\ud83d\"", "\"\\ude00\"", "\"\\x\"", "\"Pl\xc3\xa4n \xe6\x9c\xa8 \xf0\x9f\x98\x80\"",
+      "\"\xc0\xaf\"", "\"\xed\xa0\x80\"", "\"\xf4\x90\x80\x80\"", "\"\xe2\x82\"", "\"a\x01b\"",
+      "\"\\u0000\"", "true", "fals", "null", "[1, 2, 3]", "[1, 2,]", "[]", "{}", "{\"a\": 1,}", "[1 2]",
+  };
+  for (const char* value : values) {
+    std::string text = std::string("{\"format\": \"solvane-drawing\", \"version\": 1, \"objects\": [\n"
+                                   "  {\"type\": 31, \"children\": [{\"type\": 25, \"variables\": {\"5\": "
+                                   "{\"type\": \"real\", \"value\": ") + value + "}}}]}]}";
+    std::string named = std::string("{\"format\": \"solvane-drawing\", \"version\": 1, \"objects\": [\n"
+                                    "  {\"type\": 31, \"children\": [{\"type\": 25, \"name\": ") + value + "}]}]}";
+    for (const std::string& t :
+         {text, named, "\t " + text + " \r\n", text + " x", std::string("[") + value + "]"}) {
+      SCOPED_TRACE(t);
+      std::string fast, tree;
+      std::unique_ptr<Document> a, b;
+      try {
+        a = host::ParseDrawing(t, "f.json");
+      } catch (const DrawingFileError& e) {
+        fast = e.what();
+      }
+      try {
+        b = host::ParseDrawingTree(t, "f.json");
+      } catch (const DrawingFileError& e) {
+        tree = e.what();
+      }
+      EXPECT_EQ(fast, tree);
+      if (a && b) {
+        EXPECT_EQ(host::FirstDifference(*a, *b), "");
+        const host::HostObject* pa = a->topLevel()[0]->children[0];
+        const host::HostObject* pb = b->topLevel()[0]->children[0];
+        if (pa->variables.count(5))
+          EXPECT_EQ(std::signbit(pa->variables.at(5).GetReal()), std::signbit(pb->variables.at(5).GetReal()));
+      }
+    }
   }
 }
 
