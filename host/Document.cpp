@@ -1,6 +1,7 @@
 #include "host/Document.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace host {
@@ -103,19 +104,31 @@ const std::vector<HostObject*>& Document::Siblings(HostObject* object) const {
   return object->parent ? object->parent->children : fTopLevel;
 }
 
+namespace {
+// The object's position in its list, or the list's size when it is not
+// there. Constant time while the list is unchanged; after a change the
+// whole list is renumbered once, so that a walk over it stays linear.
+size_t IndexAmongSiblings(const std::vector<HostObject*>& list, HostObject* object) {
+  size_t i = object->siblingIndex;
+  if (i < list.size() && list[i] == object) return i;
+  for (size_t k = 0; k < list.size(); ++k) list[k]->siblingIndex = k;
+  i = object->siblingIndex;
+  return i < list.size() && list[i] == object ? i : list.size();
+}
+}  // namespace
+
 HostObject* Document::NextSibling(HostObject* object) const {
   const auto& list = Siblings(object);
-  auto it = std::find(list.begin(), list.end(), object);
-  if (it == list.end() || ++it == list.end()) return nullptr;
-  return *it;
+  size_t i = IndexAmongSiblings(list, object);
+  return i + 1 < list.size() ? list[i + 1] : nullptr;
 }
 
 bool Document::DeleteObject(HostObject* object) {
   if (!object || object == fHeader || object->type == kDataObjectType) return false;
   auto& list = object->parent ? object->parent->children : fTopLevel;
-  auto it = std::find(list.begin(), list.end(), object);
-  if (it == list.end()) return false;
-  list.erase(it);
+  size_t i = IndexAmongSiblings(list, object);
+  if (i == list.size()) return false;
+  list.erase(list.begin() + long(i));
   if (fActiveLayer == object) fActiveLayer = nullptr;
   Free(object);
   return true;
@@ -128,17 +141,74 @@ HostObject* Document::NewPoly3D(HostObject* parent, const std::vector<WorldPt3>&
   return poly;
 }
 
+namespace {
+// Marks a slot whose object was deleted, so that searches go on past it.
+const MCObjectHandle kErased = reinterpret_cast<MCObjectHandle>(alignof(char*));
+}  // namespace
+
+Document::ObjectTable::~ObjectTable() {
+  for (Slot& s : fSlots)
+    if (s.object) delete s.object;
+}
+
+size_t Document::ObjectTable::Index(MCObjectHandle h) const {
+  // Addresses differ mostly in their middle bits; the multiply spreads them.
+  return size_t((std::uint64_t(reinterpret_cast<std::uintptr_t>(h)) * 0x9E3779B97F4A7C15ull) >> fShift);
+}
+
+void Document::ObjectTable::Grow() {
+  std::vector<Slot> old = std::move(fSlots);
+  // Double when mostly live; rebuild at the same size when mostly erased.
+  size_t size = old.empty() ? 64 : (fLive * 4 >= old.size() ? old.size() * 2 : old.size());
+  fSlots.assign(size, Slot{});
+  fShift = 64;
+  for (size_t n = size; n > 1; n >>= 1) --fShift;
+  fUsed = fLive;
+  for (const Slot& s : old) {
+    if (!s.object) continue;
+    size_t i = Index(s.handle);
+    while (fSlots[i].handle) i = (i + 1) & (fSlots.size() - 1);
+    fSlots[i] = s;
+  }
+}
+
+void Document::ObjectTable::Insert(std::unique_ptr<HostObject> object) {
+  if ((fUsed + 1) * 2 > fSlots.size()) Grow();
+  MCObjectHandle h = object->handle();
+  size_t i = Index(h);
+  while (fSlots[i].handle && fSlots[i].handle != kErased) i = (i + 1) & (fSlots.size() - 1);
+  if (!fSlots[i].handle) ++fUsed;
+  fSlots[i] = {h, object.release()};
+  ++fLive;
+}
+
+HostObject* Document::ObjectTable::Find(MCObjectHandle h) const {
+  if (!h || h == kErased || fSlots.empty()) return nullptr;
+  for (size_t i = Index(h); fSlots[i].handle; i = (i + 1) & (fSlots.size() - 1))
+    if (fSlots[i].handle == h) return fSlots[i].object;
+  return nullptr;
+}
+
+void Document::ObjectTable::Erase(HostObject* object) {
+  MCObjectHandle h = object->handle();
+  if (fSlots.empty()) return;
+  for (size_t i = Index(h); fSlots[i].handle; i = (i + 1) & (fSlots.size() - 1))
+    if (fSlots[i].handle == h) {
+      fSlots[i] = {kErased, nullptr};
+      --fLive;
+      delete object;
+      return;
+    }
+}
+
 HostObject* Document::Adopt(std::unique_ptr<HostObject> object) {
   HostObject* raw = object.get();
   raw->master = reinterpret_cast<char*>(raw);
-  fObjects.emplace(raw->handle(), std::move(object));
+  fObjects.Insert(std::move(object));
   return raw;
 }
 
-HostObject* Document::Resolve(MCObjectHandle h) const {
-  auto it = fObjects.find(h);
-  return it == fObjects.end() ? nullptr : it->second.get();
-}
+HostObject* Document::Resolve(MCObjectHandle h) const { return fObjects.Find(h); }
 
 HostObject* Document::NewObject(Sint16 type, const std::string& name, HostObject* parent) {
   auto object = std::make_unique<HostObject>();
@@ -147,7 +217,9 @@ HostObject* Document::NewObject(Sint16 type, const std::string& name, HostObject
   object->classId = fNoneClass;
   HostObject* raw = Adopt(std::move(object));
   if (!name.empty()) NameObject(raw, name);
-  (parent ? parent->children : fTopLevel).push_back(raw);
+  auto& list = parent ? parent->children : fTopLevel;
+  raw->siblingIndex = list.size();
+  list.push_back(raw);
   return raw;
 }
 
@@ -205,7 +277,7 @@ bool Document::DeleteAux(HostObject* object, HostObject* owner) {
 void Document::Free(HostObject* object) {
   for (HostObject* aux : object->auxList) Free(aux);
   for (HostObject* child : object->children) Free(child);
-  fObjects.erase(object->handle());
+  fObjects.Erase(object);
 }
 
 std::string TagToString(OSType tag) {

@@ -95,6 +95,7 @@ struct HostObject {
   std::string name;
   HostObject* parent = nullptr;
   std::vector<HostObject*> children;
+  size_t siblingIndex = 0;  // where it was last seen among its siblings: a hint
   std::vector<HostObject*> auxList;  // data objects hanging on this object
 
   // Data objects only: the tag and the whole block, host part first.
@@ -228,7 +229,31 @@ class Document {
   HostObject* Adopt(std::unique_ptr<HostObject> object);
   void Free(HostObject* object);
 
-  std::unordered_map<MCObjectHandle, std::unique_ptr<HostObject>> fObjects;
+  // The objects the document owns, by handle: an open-addressing table, as
+  // every callback checks its handle here.
+  class ObjectTable {
+   public:
+    ObjectTable() = default;
+    ObjectTable(const ObjectTable&) = delete;
+    ObjectTable& operator=(const ObjectTable&) = delete;
+    ~ObjectTable();
+    void Insert(std::unique_ptr<HostObject> object);
+    HostObject* Find(MCObjectHandle h) const;
+    // Deletes the object.
+    void Erase(HostObject* object);
+
+   private:
+    struct Slot {
+      MCObjectHandle handle = nullptr;  // null: free; kErased: freed again
+      HostObject* object = nullptr;
+    };
+    size_t Index(MCObjectHandle h) const;
+    void Grow();
+    std::vector<Slot> fSlots;
+    size_t fLive = 0, fUsed = 0;  // used: live and erased slots
+    int fShift = 64;              // 64 less the bits of an index
+  };
+  ObjectTable fObjects;
   std::vector<HostObject*> fTopLevel;
   HostObject* fHeader = nullptr;
   bool fChanged = false;
@@ -245,6 +270,10 @@ class Document {
   HostView fView;
   std::map<TPlanarRefID, TransformMatrix> fPlanarRefs;
 };
+
+// Where two documents first differ in what they hold (a place such as
+// "objects/0/children/2/matrix"), or empty when they hold the same.
+std::string FirstDifference(const Document& a, const Document& b);
 
 std::string TagToString(OSType tag);
 // False unless the text is exactly four bytes.

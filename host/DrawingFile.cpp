@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
 
 #include <cstdint>
 #include <cstdio>
@@ -10,8 +13,8 @@
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <set>
-#include <sstream>
+#include <string_view>
+#include <type_traits>
 
 #include "host/Base64.h"
 #include "host/RecordFile.h"
@@ -97,9 +100,11 @@ class Reader {
 
   void Object(const Json& j, const std::string& place, std::initializer_list<const char*> allowed) const {
     if (!j.is_object()) Fail(place, "expected an object");
-    std::set<std::string> names(allowed.begin(), allowed.end());
-    for (auto it = j.begin(); it != j.end(); ++it)
-      if (!names.count(it.key())) Fail(place + "/" + it.key(), "unknown member");
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      bool known = false;
+      for (const char* name : allowed) known = known || it.key() == name;
+      if (!known) Fail(place + "/" + it.key(), "unknown member");
+    }
   }
 
   const Json& Member(const Json& j, const std::string& place, const char* name) const {
@@ -140,8 +145,11 @@ class Reader {
 
   std::vector<double> Numbers(const Json& j, const std::string& place, size_t count) const {
     if (!j.is_array() || j.size() != count) Fail(place, "expected a list of " + std::to_string(count) + " numbers");
-    std::vector<double> v;
-    for (size_t i = 0; i < count; ++i) v.push_back(Real(j[i], place + "/" + std::to_string(i)));
+    std::vector<double> v(count);
+    for (size_t i = 0; i < count; ++i) {
+      if (!j[i].is_number()) Real(j[i], place + "/" + std::to_string(i));
+      v[i] = j[i].get<double>();
+    }
     return v;
   }
 
@@ -282,70 +290,146 @@ class Reader {
     if (!list.is_array()) Fail(place, "expected a list");
     if (depth > kMaxDepth) Fail(place, "objects nested deeper than " + std::to_string(kMaxDepth));
     for (size_t i = 0; i < list.size(); ++i) {
-      std::string at = place + "/" + std::to_string(i);
       const Json& item = list[i];
-      Object(item, at, {"type", "name", "class", "visibility", "selected", "colors", "byClass", "fillPattern",
-                        "penPattern", "lineWeight", "textures", "variables", "vertices", "closed", "definition",
-                        "symbolDefinitionType", "parametricFormat", "records", "matrix", "modelMatrix", "mesh",
-                        "projection", "layerScale", "wall", "extrude", "planarRef", "data", "children"});
-      int type = int(Int(Member(item, at, "type"), at + "/type", 2, std::numeric_limits<Sint16>::max()));
-      std::string name = item.contains("name") ? String(item["name"], at + "/name") : "";
-      HostObject* o = fDoc.NewObject(Sint16(type), name, parent);
-      if (item.contains("class")) o->classId = ClassNamed(item["class"], at + "/class");
-      if (item.contains("visibility")) o->visibility = Sint16(Int(item["visibility"], at + "/visibility", -1, 2));
-      if (item.contains("selected")) o->selected = Bool(item["selected"], at + "/selected");
-      if (item.contains("colors")) o->colors = Colors(item["colors"], at + "/colors");
-      if (item.contains("byClass")) ReadByClass(item["byClass"], at + "/byClass", o);
-      if (item.contains("fillPattern"))
-        o->fillPattern = Sint32(Int(item["fillPattern"], at + "/fillPattern", INT32_MIN, INT32_MAX));
-      if (item.contains("penPattern"))
-        o->penPattern = Sint32(Int(item["penPattern"], at + "/penPattern", INT32_MIN, INT32_MAX));
-      if (item.contains("lineWeight")) o->lineWeight = Sint16(Int(item["lineWeight"], at + "/lineWeight", 0, 32767));
-      if (item.contains("textures")) {
-        const Json& parts = item["textures"];
+      if (item.is_binary() && parent) {
+        AttachRead(item.get_binary().subtype(), parent);
+        continue;
+      }
+      ReadObject(item, place + "/" + std::to_string(i), parent, depth, true);
+    }
+  }
+
+ public:
+  // An object of a member list read ahead, while the file is still being
+  // parsed: it waits outside the tree, unnamed (names give unique IDs, which
+  // follow the file's order), until its place in the list comes.
+  size_t ReadAhead(const Json& item, const std::string& at, size_t depth) {
+    HostObject* o = ReadObject(item, at, &fWaiting, depth, false);
+    fAhead.push_back({o, item.contains("name") ? String(item["name"], at + "/name") : ""});
+    return fAhead.size() - 1;
+  }
+  // Whether every object read ahead found its place.
+  bool AllPlaced() const { return fPlaced == fAhead.size(); }
+
+ private:
+  void AttachRead(size_t index, HostObject* parent) {
+    if (index >= fAhead.size() || fAhead[index].object->parent != &fWaiting) Fail("/", "damaged read-ahead");
+    HostObject* o = fAhead[index].object;
+    o->parent = parent;
+    o->siblingIndex = parent->children.size();
+    parent->children.push_back(o);
+    if (!fAhead[index].name.empty()) fDoc.NameObject(o, fAhead[index].name);
+    ++fPlaced;
+  }
+
+  static constexpr std::string_view kObjectMembers[] = {
+      "type", "name", "class", "visibility", "selected", "colors", "byClass", "fillPattern", "penPattern",
+      "lineWeight", "textures", "variables", "vertices", "closed", "definition", "symbolDefinitionType",
+      "parametricFormat", "records", "matrix", "modelMatrix", "mesh", "projection", "layerScale", "wall",
+      "extrude", "planarRef", "data", "children"};
+  static consteval size_t Slot(std::string_view name) {
+    size_t k = 0;
+    while (kObjectMembers[k] != name) ++k;  // past the end: not a constant, so no build
+    return k;
+  }
+
+  HostObject* ReadObject(const Json& item, const std::string& at, HostObject* parent, size_t depth, bool named) {
+    {
+      // One pass over the members finds them all and refuses unknown ones.
+      const Json* m[std::size(kObjectMembers)] = {};
+      if (!item.is_object()) Fail(at, "expected an object");
+      for (auto it = item.begin(); it != item.end(); ++it) {
+        size_t k = 0;
+        while (k < std::size(kObjectMembers) && kObjectMembers[k] != it.key()) ++k;
+        if (k == std::size(kObjectMembers)) Fail(at + "/" + it.key(), "unknown member");
+        m[k] = &it.value();
+      }
+      if (!m[Slot("type")]) Fail(at + "/type", "missing");
+      int type = int(Int(*m[Slot("type")], at + "/type", 2, std::numeric_limits<Sint16>::max()));
+      TypeSpecificMembers(item, at, Sint16(type));
+      std::string name = m[Slot("name")] ? String(*m[Slot("name")], at + "/name") : "";
+      HostObject* o = fDoc.NewObject(Sint16(type), named ? name : std::string(), parent);
+      if (m[Slot("class")]) o->classId = ClassNamed(*m[Slot("class")], at + "/class");
+      if (m[Slot("visibility")]) o->visibility = Sint16(Int(*m[Slot("visibility")], at + "/visibility", -1, 2));
+      if (m[Slot("selected")]) o->selected = Bool(*m[Slot("selected")], at + "/selected");
+      if (m[Slot("colors")]) o->colors = Colors(*m[Slot("colors")], at + "/colors");
+      if (m[Slot("byClass")]) ReadByClass(*m[Slot("byClass")], at + "/byClass", o);
+      if (m[Slot("fillPattern")])
+        o->fillPattern = Sint32(Int(*m[Slot("fillPattern")], at + "/fillPattern", INT32_MIN, INT32_MAX));
+      if (m[Slot("penPattern")])
+        o->penPattern = Sint32(Int(*m[Slot("penPattern")], at + "/penPattern", INT32_MIN, INT32_MAX));
+      if (m[Slot("lineWeight")]) o->lineWeight = Sint16(Int(*m[Slot("lineWeight")], at + "/lineWeight", 0, 32767));
+      if (m[Slot("textures")]) {
+        const Json& parts = *m[Slot("textures")];
         if (!parts.is_object()) Fail(at + "/textures", "expected an object of texture part to texture name");
         for (auto it = parts.begin(); it != parts.end(); ++it) {
           std::string partAt = at + "/textures/" + it.key();
           o->textures[Selector(it.key(), partAt)] = TextureNamed(it.value(), partAt);
         }
       }
-      if (item.contains("variables")) {
-        const Json& vars = item["variables"];
+      if (m[Slot("variables")]) {
+        const Json& vars = *m[Slot("variables")];
         if (!vars.is_object()) Fail(at + "/variables", "expected an object of selector to variable");
         for (auto it = vars.begin(); it != vars.end(); ++it) {
           std::string varAt = at + "/variables/" + it.key();
           o->variables[Selector(it.key(), varAt)] = Variable(it.value(), varAt);
         }
       }
-      if (item.contains("vertices")) o->vertices = Vertices(item["vertices"], at + "/vertices");
-      if (item.contains("closed")) o->closed = Bool(item["closed"], at + "/closed");
-      if (item.contains("definition"))
-        fPendingDefinitions.push_back({o, String(item["definition"], at + "/definition"), at + "/definition"});
-      if (item.contains("symbolDefinitionType"))
-        o->symbolDefinitionType = Sint16(Int(item["symbolDefinitionType"], at + "/symbolDefinitionType", 0, 3));
-      if (item.contains("matrix")) o->matrix = Matrix(item["matrix"], at + "/matrix");
-      if (item.contains("modelMatrix")) {
-        o->matrix = Matrix(item["modelMatrix"], at + "/modelMatrix");
+      if (m[Slot("vertices")]) o->vertices = Vertices(*m[Slot("vertices")], at + "/vertices");
+      if (m[Slot("closed")]) o->closed = Bool(*m[Slot("closed")], at + "/closed");
+      if (m[Slot("definition")])
+        fPendingDefinitions.push_back({o, String(*m[Slot("definition")], at + "/definition"), at + "/definition"});
+      if (m[Slot("symbolDefinitionType")])
+        o->symbolDefinitionType = Sint16(Int(*m[Slot("symbolDefinitionType")], at + "/symbolDefinitionType", 0, 3));
+      if (m[Slot("matrix")]) o->matrix = Matrix(*m[Slot("matrix")], at + "/matrix");
+      if (m[Slot("modelMatrix")]) {
+        o->matrix = Matrix(*m[Slot("modelMatrix")], at + "/modelMatrix");
         o->hasModelMatrix = true;
       }
-      if (item.contains("mesh")) ReadMesh(item["mesh"], at + "/mesh", o);
-      if (item.contains("projection")) o->projection = Sint16(Int(item["projection"], at + "/projection", 0, 32767));
-      if (item.contains("layerScale")) o->layerScale = Real(item["layerScale"], at + "/layerScale");
-      if (item.contains("records")) ReadRecords(item["records"], at + "/records", fFile, fDoc, o);
-      if (item.contains("parametricFormat"))
-        ReadParametricFormat(item["parametricFormat"], at + "/parametricFormat", fFile, fDoc, o);
-      if (item.contains("extrude")) {
-        auto e = Numbers(item["extrude"], at + "/extrude", 2);
+      if (m[Slot("mesh")]) ReadMesh(*m[Slot("mesh")], at + "/mesh", o);
+      if (m[Slot("projection")]) o->projection = Sint16(Int(*m[Slot("projection")], at + "/projection", 0, 32767));
+      if (m[Slot("layerScale")]) o->layerScale = Real(*m[Slot("layerScale")], at + "/layerScale");
+      if (m[Slot("records")]) ReadRecords(*m[Slot("records")], at + "/records", fFile, fDoc, o);
+      if (m[Slot("parametricFormat")])
+        ReadParametricFormat(*m[Slot("parametricFormat")], at + "/parametricFormat", fFile, fDoc, o);
+      if (m[Slot("extrude")]) {
+        auto e = Numbers(*m[Slot("extrude")], at + "/extrude", 2);
         o->extrudeBottom = e[0];
         o->extrudeTop = e[1];
       }
-      if (item.contains("planarRef"))
-        o->planarRef = Int(item["planarRef"], at + "/planarRef", 0, std::numeric_limits<Uint32>::max());
-      if (item.contains("data")) ReadData(item["data"], at + "/data", o);
-      if (item.contains("children")) ReadObjects(item["children"], at + "/children", o, depth + 1);
+      if (m[Slot("planarRef")])
+        o->planarRef = Int(*m[Slot("planarRef")], at + "/planarRef", 0, std::numeric_limits<Uint32>::max());
+      if (m[Slot("data")]) ReadData(*m[Slot("data")], at + "/data", o);
+      if (m[Slot("children")]) ReadObjects(*m[Slot("children")], at + "/children", o, depth + 1);
       // Symbol breaks name the wall's members, so they come after them.
-      if (item.contains("wall")) ReadWall(item["wall"], at + "/wall", o);
+      if (m[Slot("wall")]) ReadWall(*m[Slot("wall")], at + "/wall", o);
+      return o;
     }
+  }
+
+  // Members that only some types use. Anywhere else they would be kept
+  // without effect, or lost on saving, so they are refused.
+  void TypeSpecificMembers(const Json& item, const std::string& place, Sint16 type) const {
+    struct Rule {
+      const char* member;
+      std::initializer_list<Sint16> types;
+      const char* users;
+    };
+    static const Rule rules[] = {
+        {"definition", {kSymbolType, kLayerLinkType}, "symbols (15) and layer links (29)"},
+        {"symbolDefinitionType", {kSymbolDefType}, "symbol definitions (16)"},
+        {"matrix", {kSymbolType, kExtrudeType, kLayerLinkType}, "symbols (15), extrudes (24) and layer links (29)"},
+        {"modelMatrix", {kPluginObjectType}, "plug-in objects (86)"},
+        {"parametricFormat", {kPluginObjectType}, "plug-in objects (86)"},
+        {"projection", {kLayerType}, "layers (31)"},
+        {"layerScale", {kLayerType}, "layers (31)"},
+        {"wall", {kWallType}, "walls (68)"},
+        {"extrude", {kExtrudeType}, "extrudes (24)"},
+    };
+    for (const Rule& r : rules)
+      if (item.contains(r.member) && std::find(r.types.begin(), r.types.end(), type) == r.types.end())
+        Fail(place + "/" + r.member,
+             "means nothing for an object of type " + std::to_string(type) + "; only " + r.users + " have it");
   }
 
   // {"rows": [[3 numbers] x 3], "offset": [x, y, z]}; both optional.
@@ -370,9 +454,13 @@ class Reader {
   std::vector<WorldPt3> Vertices(const Json& list, const std::string& place) const {
     if (!list.is_array() || list.size() > 32767) Fail(place, "expected a list of [x, y, z]");
     std::vector<WorldPt3> out;
+    out.reserve(list.size());
     for (size_t k = 0; k < list.size(); ++k) {
-      auto n = Numbers(list[k], place + "/" + std::to_string(k), 3);
-      out.emplace_back(n[0], n[1], n[2]);
+      const Json& p = list[k];
+      if (!p.is_array() || p.size() != 3 || !p[0].is_number() || !p[1].is_number() || !p[2].is_number()) {
+        Numbers(p, place + "/" + std::to_string(k), 3);  // names the fault
+      }
+      out.emplace_back(p[0].get<double>(), p[1].get<double>(), p[2].get<double>());
     }
     return out;
   }
@@ -472,9 +560,16 @@ class Reader {
     HostObject* object;
     std::string name, place;
   };
+  struct Ahead {
+    HostObject* object;
+    std::string name;
+  };
   std::string fFile;
   Document& fDoc;
   std::vector<Pending> fPendingDefinitions;
+  HostObject fWaiting;  // the parent of objects read ahead, outside the document
+  std::vector<Ahead> fAhead;
+  size_t fPlaced = 0;
 };
 
 std::string LineAndColumn(const std::string& text, size_t byte) {
@@ -621,32 +716,468 @@ Json ObjectList(const Document& doc, const std::vector<HostObject*>& objects) {
   return list;
 }
 
+
+// Builds the JSON tree as the library's own builder does, with two
+// differences: a number too large for a double is refused at its line and
+// column (the library reports it without a place), and, given a reader, a
+// drawing object without members of its own is read into the document as
+// soon as it ends and stands in its list as a mark, so that the tree never
+// holds the whole drawing at once.
+class TreeBuilder {
+ public:
+  TreeBuilder(Json& root, const std::string& text, const std::string& fileName, Reader* ahead)
+      : fRoot(root), fText(text), fFile(fileName), fAhead(ahead) {}
+
+  bool null() { return Value(nullptr); }
+  bool boolean(bool v) { return Value(v); }
+  bool number_integer(Json::number_integer_t v) { return Value(v); }
+  bool number_unsigned(Json::number_unsigned_t v) { return Value(v); }
+  bool number_float(Json::number_float_t v, const std::string&) { return Value(v); }
+  bool string(std::string& v) { return Value(std::move(v)); }
+  bool binary(Json::binary_t& v) { return Value(std::move(v)); }
+  bool start_object(std::size_t) { return Open(Json::value_t::object); }
+  bool start_array(std::size_t) { return Open(Json::value_t::array); }
+  bool key(std::string& k) {
+    Level& top = fStack.back();
+    fSlot = &(*top.value)[k];
+    top.key = k;
+    return true;
+  }
+  bool end_array() {
+    fStack.pop_back();
+    return true;
+  }
+  bool end_object() {
+    Level done = fStack.back();
+    fStack.pop_back();
+    if (!fAhead || done.kind != kDrawingObject || done.depth < 1 || done.depth > kMaxDepth ||
+        done.value->contains("children") || done.value->contains("parametricFormat"))
+      return true;
+    try {
+      size_t index = fAhead->ReadAhead(*done.value, Place(), done.depth);
+      *done.value = Json::binary({}, index);
+      ++fReadAhead;
+    } catch (const DrawingFileError&) {
+      fAheadFailed = true;
+      return false;
+    }
+    return true;
+  }
+
+  template <class Exception>
+  bool parse_error(std::size_t position, const std::string& token, const Exception& e) {
+    if constexpr (std::is_same_v<Exception, nlohmann::json::out_of_range>) {
+      size_t start = position >= token.size() ? position - token.size() : 0;
+      throw DrawingFileError(fFile + ": at " + LineAndColumn(fText, start) + ": number out of range: " + token);
+    }
+    throw e;
+  }
+
+  bool aheadFailed() const { return fAheadFailed; }
+  size_t readAhead() const { return fReadAhead; }
+
+ private:
+  enum Kind { kOther, kObjectList, kDrawingObject };
+  struct Level {
+    Json* value;
+    Kind kind;
+    size_t depth;     // of the list, as the reader counts it
+    std::string key;  // objects: the member being read
+  };
+
+  template <class T>
+  bool Value(T&& v) {
+    Put(Json(std::forward<T>(v)));
+    return true;
+  }
+
+  Json* Put(Json&& v) {
+    if (fStack.empty()) {
+      fRoot = std::move(v);
+      return &fRoot;
+    }
+    Json& top = *fStack.back().value;
+    if (top.is_array()) {
+      top.push_back(std::move(v));
+      return &top.back();
+    }
+    *fSlot = std::move(v);
+    return fSlot;
+  }
+
+  bool Open(Json::value_t type) {
+    Kind kind = kOther;
+    size_t depth = 0;
+    if (!fStack.empty()) {
+      const Level& parent = fStack.back();
+      if (type == Json::value_t::array && parent.value->is_object()) {
+        if (fStack.size() == 1 && parent.key == "objects") {
+          kind = kObjectList;
+        } else if (parent.kind == kDrawingObject && parent.key == "children") {
+          kind = kObjectList;
+          depth = parent.depth + 1;
+        }
+      } else if (type == Json::value_t::object && parent.kind == kObjectList) {
+        kind = kDrawingObject;
+        depth = parent.depth;
+      }
+    }
+    Json* value = Put(Json(type));
+    // Most lists and objects of a drawing are short (a point's three
+    // numbers, a polygon's few corners): room for them at once saves the
+    // reallocations of growing one by one.
+    if (type == Json::value_t::array) value->get_ref<Json::array_t&>().reserve(4);
+    else value->get_ref<Json::object_t&>().reserve(4);
+    fStack.push_back({value, kind, depth, {}});
+    return true;
+  }
+
+  // The JSON pointer of the value that just ended (the stack holds its
+  // containers).
+  std::string Place() const {
+    std::string place;
+    for (const Level& level : fStack) {
+      place += '/';
+      place += level.value->is_object() ? level.key : std::to_string(level.value->size() - 1);
+    }
+    return place;
+  }
+
+  Json& fRoot;
+  const std::string& fText;
+  const std::string& fFile;
+  Reader* fAhead;
+  std::vector<Level> fStack;
+  Json* fSlot = nullptr;
+  bool fAheadFailed = false;
+  size_t fReadAhead = 0;
+};
+
+// A strict JSON scanner for well-formed text, much faster than the
+// library's character by character lexer on large drawings. It gives the
+// library's events with the library's values; at anything it does not take
+// (a fault of the text, a number the library would refuse or round
+// differently, very deep nesting) it gives up, and the library parses the
+// text again, so that every message stays the library's.
+template <class Handler>
+class FastScanner {
+ public:
+  enum Result { kDone, kStopped, kGaveUp };
+
+  FastScanner(const std::string& text, Handler& handler)
+      : fP(text.data()), fEnd(text.data() + text.size()), fHandler(handler) {}
+
+  Result Run() {
+    Space();
+    Result r = Value(0);
+    if (r != kDone) return r;
+    Space();
+    return fP == fEnd ? kDone : kGaveUp;
+  }
+
+ private:
+  static constexpr int kMaxNesting = 2000;
+
+  void Space() {
+    while (fP < fEnd && (*fP == ' ' || *fP == '\n' || *fP == '\r' || *fP == '\t')) ++fP;
+  }
+
+  Result Value(int depth) {
+    if (fP == fEnd || depth > kMaxNesting) return kGaveUp;
+    switch (*fP) {
+      case '{': return Object(depth);
+      case '[': return Array(depth);
+      case '"': {
+        if (!String()) return kGaveUp;
+        return fHandler.string(fText) ? kDone : kStopped;
+      }
+      case 't': return Word("true", 4) ? (fHandler.boolean(true) ? kDone : kStopped) : kGaveUp;
+      case 'f': return Word("false", 5) ? (fHandler.boolean(false) ? kDone : kStopped) : kGaveUp;
+      case 'n': return Word("null", 4) ? (fHandler.null() ? kDone : kStopped) : kGaveUp;
+      default: return Number();
+    }
+  }
+
+  bool Word(const char* word, size_t n) {
+    if (size_t(fEnd - fP) < n || std::memcmp(fP, word, n) != 0) return false;
+    fP += n;
+    return true;
+  }
+
+  Result Object(int depth) {
+    ++fP;
+    if (!fHandler.start_object(std::size_t(-1))) return kStopped;
+    Space();
+    if (fP < fEnd && *fP == '}') {
+      ++fP;
+      return fHandler.end_object() ? kDone : kStopped;
+    }
+    for (;;) {
+      if (fP == fEnd || *fP != '"' || !String()) return kGaveUp;
+      if (!fHandler.key(fText)) return kStopped;
+      Space();
+      if (fP == fEnd || *fP != ':') return kGaveUp;
+      ++fP;
+      Space();
+      if (Result r = Value(depth + 1); r != kDone) return r;
+      Space();
+      if (fP == fEnd) return kGaveUp;
+      if (*fP == '}') {
+        ++fP;
+        return fHandler.end_object() ? kDone : kStopped;
+      }
+      if (*fP != ',') return kGaveUp;
+      ++fP;
+      Space();
+    }
+  }
+
+  Result Array(int depth) {
+    ++fP;
+    if (!fHandler.start_array(std::size_t(-1))) return kStopped;
+    Space();
+    if (fP < fEnd && *fP == ']') {
+      ++fP;
+      return fHandler.end_array() ? kDone : kStopped;
+    }
+    for (;;) {
+      if (Result r = Value(depth + 1); r != kDone) return r;
+      Space();
+      if (fP == fEnd) return kGaveUp;
+      if (*fP == ']') {
+        ++fP;
+        return fHandler.end_array() ? kDone : kStopped;
+      }
+      if (*fP != ',') return kGaveUp;
+      ++fP;
+      Space();
+    }
+  }
+
+  static bool Digit(char c) { return c >= '0' && c <= '9'; }
+
+  // The library's number rules: integers as signed (with '-') or unsigned
+  // 64-bit values where they fit, everything else as a double.
+  Result Number() {
+    const char* start = fP;
+    const char* p = fP;
+    bool negative = p < fEnd && *p == '-';
+    if (negative) ++p;
+    if (p == fEnd || !Digit(*p)) return kGaveUp;
+    if (*p == '0') {
+      ++p;
+    } else {
+      while (p < fEnd && Digit(*p)) ++p;
+    }
+    bool integer = true;
+    if (p < fEnd && *p == '.') {
+      integer = false;
+      ++p;
+      if (p == fEnd || !Digit(*p)) return kGaveUp;
+      while (p < fEnd && Digit(*p)) ++p;
+    }
+    if (p < fEnd && (*p == 'e' || *p == 'E')) {
+      integer = false;
+      ++p;
+      if (p < fEnd && (*p == '+' || *p == '-')) ++p;
+      if (p == fEnd || !Digit(*p)) return kGaveUp;
+      while (p < fEnd && Digit(*p)) ++p;
+    }
+    fP = p;
+    if (integer) {
+      if (negative) {
+        Json::number_integer_t v = 0;
+        auto [end, ec] = std::from_chars(start, p, v);
+        if (ec == std::errc() && end == p) return fHandler.number_integer(v) ? kDone : kStopped;
+      } else {
+        Json::number_unsigned_t v = 0;
+        auto [end, ec] = std::from_chars(start, p, v);
+        if (ec == std::errc() && end == p) return fHandler.number_unsigned(v) ? kDone : kStopped;
+      }
+    }
+    double v = 0;
+    auto [end, ec] = std::from_chars(start, p, v);
+    // Out of range either way (too large, or too small to be kept): the
+    // library's own reading decides.
+    if (ec != std::errc() || end != p || !std::isfinite(v)) return kGaveUp;
+    fToken.clear();
+    return fHandler.number_float(v, fToken) ? kDone : kStopped;
+  }
+
+  static int Hex(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+
+  bool Hex4(unsigned& out) {
+    if (fEnd - fP < 4) return false;
+    out = 0;
+    for (int i = 0; i < 4; ++i) {
+      int h = Hex(fP[i]);
+      if (h < 0) return false;
+      out = out * 16 + unsigned(h);
+    }
+    fP += 4;
+    return true;
+  }
+
+  void Utf8(unsigned c) {
+    if (c < 0x80) {
+      fText += char(c);
+    } else if (c < 0x800) {
+      fText += char(0xC0 | (c >> 6));
+      fText += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      fText += char(0xE0 | (c >> 12));
+      fText += char(0x80 | ((c >> 6) & 0x3F));
+      fText += char(0x80 | (c & 0x3F));
+    } else {
+      fText += char(0xF0 | (c >> 18));
+      fText += char(0x80 | ((c >> 12) & 0x3F));
+      fText += char(0x80 | ((c >> 6) & 0x3F));
+      fText += char(0x80 | (c & 0x3F));
+    }
+  }
+
+  // One well-formed UTF-8 character of two to four bytes (no overlong
+  // forms, no surrogates, nothing above U+10FFFF), copied.
+  bool Multibyte() {
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(fP);
+    size_t left = size_t(fEnd - fP);
+    unsigned char b0 = u[0];
+    size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) n = 2;
+    else if (b0 == 0xE0) n = 3, lo = 0xA0;
+    else if (b0 == 0xED) n = 3, hi = 0x9F;
+    else if (b0 >= 0xE1 && b0 <= 0xEF) n = 3;
+    else if (b0 == 0xF0) n = 4, lo = 0x90;
+    else if (b0 >= 0xF1 && b0 <= 0xF3) n = 4;
+    else if (b0 == 0xF4) n = 4, hi = 0x8F;
+    else return false;
+    if (left < n || u[1] < lo || u[1] > hi) return false;
+    for (size_t i = 2; i < n; ++i)
+      if (u[i] < 0x80 || u[i] > 0xBF) return false;
+    fText.append(fP, n);
+    fP += n;
+    return true;
+  }
+
+  bool String() {
+    ++fP;
+    fText.clear();
+    for (;;) {
+      const char* run = fP;
+      while (fP < fEnd && *fP != '"' && *fP != '\\' && static_cast<unsigned char>(*fP) >= 0x20 &&
+             static_cast<unsigned char>(*fP) < 0x80)
+        ++fP;
+      fText.append(run, size_t(fP - run));
+      if (fP == fEnd) return false;
+      char c = *fP;
+      if (c == '"') {
+        ++fP;
+        return true;
+      }
+      if (static_cast<unsigned char>(c) < 0x20) return false;
+      if (c != '\\') {
+        if (!Multibyte()) return false;
+        continue;
+      }
+      if (++fP == fEnd) return false;
+      switch (*fP++) {
+        case '"': fText += '"'; break;
+        case '\\': fText += '\\'; break;
+        case '/': fText += '/'; break;
+        case 'b': fText += '\b'; break;
+        case 'f': fText += '\f'; break;
+        case 'n': fText += '\n'; break;
+        case 'r': fText += '\r'; break;
+        case 't': fText += '\t'; break;
+        case 'u': {
+          unsigned code = 0;
+          if (!Hex4(code)) return false;
+          if (code >= 0xDC00 && code <= 0xDFFF) return false;
+          if (code >= 0xD800 && code <= 0xDBFF) {
+            unsigned low = 0;
+            if (fEnd - fP < 2 || fP[0] != '\\' || fP[1] != 'u') return false;
+            fP += 2;
+            if (!Hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+          }
+          Utf8(code);
+          break;
+        }
+        default: return false;
+      }
+    }
+  }
+
+  const char* fP;
+  const char* fEnd;
+  Handler& fHandler;
+  std::string fText;
+  std::string fToken;
+};
+
+// Null when the document must be read again another way: objects were read
+// ahead and the drawing turned out to be faulty or out of the order the host
+// writes (reading the whole tree then names the fault as the file's order
+// has it), or the fast scanner gave up on the text.
+std::unique_ptr<Document> Parse(const std::string& text, const std::string& fileName, bool fast) {
+  Json root;
+  auto doc = std::make_unique<Document>();
+  Reader reader(fileName, *doc);
+  TreeBuilder builder(root, text, fileName, fast ? &reader : nullptr);
+  if (fast) {
+    FastScanner<TreeBuilder> scanner(text, builder);
+    if (scanner.Run() != FastScanner<TreeBuilder>::kDone) return nullptr;
+  } else {
+    try {
+      Json::sax_parse(text, &builder);
+    } catch (const nlohmann::json::parse_error& e) {
+      std::string what = e.what();
+      size_t colon = what.rfind(": ");
+      std::string problem = colon == std::string::npos ? what : what.substr(colon + 2);
+      throw DrawingFileError(fileName + ": at " + LineAndColumn(text, e.byte ? e.byte - 1 : 0) +
+                             ": not valid JSON: " + problem);
+    }
+  }
+  try {
+    reader.ReadRoot(root);
+  } catch (const DrawingFileError&) {
+    if (fast) return nullptr;
+    throw;
+  }
+  if (!reader.AllPlaced()) return nullptr;
+  doc->ClearChanged();
+  return doc;
+}
+
 }  // namespace
 
 std::unique_ptr<Document> ParseDrawing(const std::string& text, const std::string& fileName) {
-  Json root;
-  try {
-    root = Json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    std::string what = e.what();
-    size_t colon = what.rfind(": ");
-    std::string problem = colon == std::string::npos ? what : what.substr(colon + 2);
-    throw DrawingFileError(fileName + ": at " + LineAndColumn(text, e.byte ? e.byte - 1 : 0) +
-                           ": not valid JSON: " + problem);
-  }
-  auto doc = std::make_unique<Document>();
-  Reader(fileName, *doc).ReadRoot(root);
-  doc->ClearChanged();
-  return doc;
+  if (auto doc = Parse(text, fileName, true)) return doc;
+  return Parse(text, fileName, false);
+}
+
+std::unique_ptr<Document> ParseDrawingTree(const std::string& text, const std::string& fileName) {
+  return Parse(text, fileName, false);
 }
 
 std::unique_ptr<Document> LoadDrawing(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw DrawingFileError(file.string() + ": cannot open the drawing file");
-  std::stringstream text;
-  text << in.rdbuf();
+  // One buffer of the file's size: no copies of a large drawing's text.
+  std::string text;
+  std::error_code ec;
+  const auto size = fs::file_size(file, ec);
+  if (!ec) text.reserve(size_t(size));
+  char chunk[1 << 16];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, size_t(in.gcount()));
   if (in.bad()) throw DrawingFileError(file.string() + ": cannot read the drawing file");
-  return ParseDrawing(text.str(), file.string());
+  return ParseDrawing(text, file.string());
 }
 
 std::string FormatDrawing(const Document& document) {

@@ -20,6 +20,9 @@ class DrawingFileError : public std::runtime_error {
 // A damaged or malformed file throws and loads nothing.
 std::unique_ptr<Document> LoadDrawing(const std::filesystem::path& file);
 std::unique_ptr<Document> ParseDrawing(const std::string& text, const std::string& fileName);
+// The same through the whole JSON tree at once, without reading objects
+// ahead: for checking that both ways load the same document.
+std::unique_ptr<Document> ParseDrawingTree(const std::string& text, const std::string& fileName);
 
 // Writes beside the target and renames over it, so a failed save leaves the
 // old file as it was.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <string>
 
@@ -171,13 +173,13 @@ TEST(DrawingFile, MatricesKeepEachEntryInItsPlace) {
     "view": {"matrix": )" + matrix + R"(},
     "planarRefs": {"3": )" + matrix + R"(},
     "objects": [{"type": 31, "name": "L", "children": [
-      {"type": 11, "matrix": )" + matrix + R"(},
+      {"type": 15, "matrix": )" + matrix + R"(},
       {"type": 86, "modelMatrix": )" + matrix + R"(}]}]})";
   const auto places = [](Document& d) {
     const std::vector<std::pair<const char*, const TransformMatrix*>> out = {
         {"view", &d.view().matrix},
         {"planar reference", &d.planarRefs().at(3)},
-        {"group", &d.topLevel().at(0)->children.at(0)->matrix},
+        {"symbol", &d.topLevel().at(0)->children.at(0)->matrix},
         {"model matrix", &d.topLevel().at(0)->children.at(1)->matrix}};
     return out;
   };
@@ -280,6 +282,12 @@ TEST(DrawingFile, MalformedFilesNameFilePlaceAndProblem) {
        "/palette/0/2: out of range"},
       {"unknown active layer", R"({"format": "solvane-drawing", "version": 1, "activeLayer": "Z"})",
        "/activeLayer: no layer named \"Z\""},
+      {"number beyond a double",
+       "{\"format\": \"solvane-drawing\", \"version\": 1,\n \"realSettings\": {\"93\": 1e309}}",
+       "line 2, column 25: number out of range: 1e309"},
+      {"negative number beyond a double",
+       R"({"format": "solvane-drawing", "version": 1, "view": {"center": [-2e400, 0]}})",
+       "line 1, column 65: number out of range: -2e400"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -290,6 +298,178 @@ TEST(DrawingFile, MalformedFilesNameFilePlaceAndProblem) {
       std::string message = e.what();
       EXPECT_EQ(message.rfind("bad.json: at ", 0), 0u) << message;
       EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+    }
+  }
+}
+
+TEST(DrawingFile, MembersOfOtherTypesAreRefused) {
+  struct Case {
+    int type;
+    const char* member;
+    const char* value;
+  };
+  const Case cases[] = {
+      {11, "matrix", R"({"offset": [1, 2, 3]})"},
+      {25, "matrix", R"({})"},
+      {86, "matrix", R"({})"},
+      {15, "modelMatrix", R"({})"},
+      {11, "definition", R"("Chair")"},
+      {15, "symbolDefinitionType", "1"},
+      {11, "projection", "6"},
+      {29, "layerScale", "50"},
+      {25, "wall", R"({"width": 1})"},
+      {68, "extrude", "[0, 1]"},
+      {11, "parametricFormat", R"("NNA_DesignLayerViewport")"},
+  };
+  for (const Case& c : cases) {
+    std::string text = std::string(R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 31, "children": [)") +
+                       R"({"type": 16, "name": "Chair"}, {"type": )" + std::to_string(c.type) + R"(, ")" + c.member +
+                       R"(": )" + c.value + "}]}]}";
+    SCOPED_TRACE(text);
+    try {
+      host::ParseDrawing(text, "bad.json");
+      ADD_FAILURE() << "loaded";
+    } catch (const DrawingFileError& e) {
+      std::string expected = std::string("bad.json: at /objects/0/children/1/") + c.member +
+                             ": means nothing for an object of type " + std::to_string(c.type);
+      EXPECT_EQ(std::string(e.what()).rfind(expected, 0), 0u) << e.what();
+    }
+  }
+}
+
+TEST(DocumentDifference, NamesTheFirstPlaceTwoDocumentsDiffer) {
+  const char* text = R"({"format": "solvane-drawing", "version": 1, "textures": [{"name": "Brick"}],
+      "objects": [
+        {"type": 16, "name": "Chair"}, {"type": 16, "name": "Table"},
+        {"type": 31, "name": "L", "layerScale": 50, "children": [
+          {"type": 15, "definition": "Chair", "matrix": {"offset": [1, 2, 3]}},
+          {"type": 25, "vertices": [[0, 0, 0], [1, 0, 0], [1, 1, 0]], "textures": {"3": "Brick"},
+           "data": [{"tag": "LIGH", "bytes": "AQID"}]},
+          {"type": 68, "wall": {"breaks": [{"type": 1, "position": 2, "object": 0}]},
+           "children": [{"type": 15, "definition": "Chair"}, {"type": 15, "definition": "Chair"}]}]}]})";
+  struct Case {
+    const char* name;
+    void (*change)(Document&);
+    const char* place;
+  };
+  const Case cases[] = {
+      {"none", [](Document&) {}, ""},
+      {"layer scale", [](Document& d) { d.topLevel()[2]->layerScale = 1; }, "objects/2/projection"},
+      {"definition", [](Document& d) { d.topLevel()[2]->children[0]->definition = d.topLevel()[1]; },
+       "objects/2/children/0/definition"},
+      {"matrix", [](Document& d) { d.topLevel()[2]->children[0]->matrix.offset.z = 4; },
+       "objects/2/children/0/matrix"},
+      {"vertex", [](Document& d) { d.topLevel()[2]->children[1]->vertices[2].y = -1; },
+       "objects/2/children/1/vertices"},
+      {"data byte", [](Document& d) { d.topLevel()[2]->children[1]->auxList[0]->bytes.back() = 9; },
+       "objects/2/children/1/aux/0/bytes"},
+      {"break object",
+       [](Document& d) {
+         host::HostObject* wall = d.topLevel()[2]->children[2];
+         wall->wall.breaks[0].object = wall->children[1];
+       },
+       "objects/2/children/2/wall/breaks/0"},
+      {"texture part", [](Document& d) { d.topLevel()[2]->children[1]->textures.clear(); },
+       "objects/2/children/1/textures"},
+      {"missing member", [](Document& d) { d.DeleteObject(d.topLevel()[2]->children[1]); }, "objects/2/children"},
+      {"program variable", [](Document& d) { d.programVariables()[5] = TVariableBlock(Sint16(1)); },
+       "programVariables"},
+      {"export possible", [](Document& d) { d.exportPossible = false; }, "exportPossible"},
+  };
+  auto original = host::ParseDrawing(text, "a.json");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto changed = host::ParseDrawing(text, "b.json");
+    c.change(*changed);
+    EXPECT_EQ(host::FirstDifference(*original, *changed), c.place);
+    EXPECT_EQ(host::FirstDifference(*changed, *original), c.place);
+  }
+  auto saved = host::ParseDrawing(host::FormatDrawing(*original), "saved.json");
+  EXPECT_EQ(host::FirstDifference(*original, *saved), "");
+}
+
+// Objects are read into the document while the file is parsed; files out of
+// the order the host writes must still load as a whole.
+TEST(DrawingFile, ReadingAheadLoadsWhatTheWholeTreeLoads) {
+  const char* texts[] = {
+      // resources after the objects that use them
+      R"({"objects": [{"type": 31, "name": "L", "children": [
+           {"type": 25, "name": "a", "class": "Walls", "textures": {"3": "Brick"}},
+           {"type": 86, "records": [{"format": "Info", "values": {"n": 2}}]}]}],
+         "classes": [{"name": "Walls"}], "textures": [{"name": "Brick"}],
+         "recordFormats": [{"name": "Info", "fields": [{"name": "n", "style": "integer"}]}],
+         "version": 1, "format": "solvane-drawing"})",
+      // names in nested members, and a format made by a member that comes later
+      R"({"format": "solvane-drawing", "version": 1, "objects": [
+           {"type": 31, "name": "L", "children": [
+             {"type": 11, "name": "g", "children": [{"type": 25, "name": "p1"}, {"type": 25, "name": "p2"}]},
+             {"type": 86, "name": "w", "parametricFormat": "Later"},
+             {"type": 86, "name": "v", "records": [{"format": "Later"}]},
+             {"type": 15, "name": "s", "definition": "D"}]},
+           {"type": 16, "name": "D", "children": [{"type": 25, "name": "in D"}]}]})",
+      // a member list given twice: the later one counts
+      R"({"format": "solvane-drawing", "version": 1, "objects": [
+           {"type": 31, "children": [{"type": 25, "name": "lost"}], "children": [{"type": 25, "name": "kept"}]}]})",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    auto tree = host::ParseDrawingTree(text, "t.json");
+    auto doc = host::ParseDrawing(text, "t.json");
+    EXPECT_EQ(host::FirstDifference(*doc, *tree), "");
+    EXPECT_EQ(host::FormatDrawing(*doc), host::FormatDrawing(*tree));
+  }
+  // Faults that only the file's order reveals are named as it has them.
+  const char* faulty = R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 31, "children": [
+      {"type": 25, "class": "Walls"}, {"type": 25, "class": "Other"}]}], "classes": [{"name": "Walls"}], "x": 1})";
+  try {
+    host::ParseDrawing(faulty, "bad.json");
+    ADD_FAILURE() << "loaded";
+  } catch (const DrawingFileError& e) {
+    EXPECT_STREQ(e.what(), "bad.json: at /x: unknown member");
+  }
+}
+
+// The loader's own scanner must read every text as the JSON library does:
+// the same values, and for what it does not take, the library's message.
+TEST(DrawingFile, ScannerReadsAsTheLibraryDoes) {
+  const char* values[] = {
+      "0", "-0", "-0.0", "1E+2", "0.1e1", "2.5e-3", "1e-400", "1e308", "1e309", "-1e309",
+      "18446744073709551615", "18446744073709551616", "-9223372036854775808", "-9223372036854775809",
+      "0.30000000000000004", "123456789012345678901234567890", "01", "1.", ".5", "+1", "-", "1e", "1e+",
+      "\"plain\"", "\"tab\\t quote\\\" slash\\/ \\u0041\\u00e9\\u20ac\"", "\"\\ud83d\\ude00\"",
+      "\"\\ud83d\"", "\"\\ude00\"", "\"\\x\"", "\"Pl\xc3\xa4n \xe6\x9c\xa8 \xf0\x9f\x98\x80\"",
+      "\"\xc0\xaf\"", "\"\xed\xa0\x80\"", "\"\xf4\x90\x80\x80\"", "\"\xe2\x82\"", "\"a\x01b\"",
+      "\"\\u0000\"", "true", "fals", "null", "[1, 2, 3]", "[1, 2,]", "[]", "{}", "{\"a\": 1,}", "[1 2]",
+  };
+  for (const char* value : values) {
+    std::string text = std::string("{\"format\": \"solvane-drawing\", \"version\": 1, \"objects\": [\n"
+                                   "  {\"type\": 31, \"children\": [{\"type\": 25, \"variables\": {\"5\": "
+                                   "{\"type\": \"real\", \"value\": ") + value + "}}}]}]}";
+    std::string named = std::string("{\"format\": \"solvane-drawing\", \"version\": 1, \"objects\": [\n"
+                                    "  {\"type\": 31, \"children\": [{\"type\": 25, \"name\": ") + value + "}]}]}";
+    for (const std::string& t :
+         {text, named, "\t " + text + " \r\n", text + " x", std::string("[") + value + "]"}) {
+      SCOPED_TRACE(t);
+      std::string fast, tree;
+      std::unique_ptr<Document> a, b;
+      try {
+        a = host::ParseDrawing(t, "f.json");
+      } catch (const DrawingFileError& e) {
+        fast = e.what();
+      }
+      try {
+        b = host::ParseDrawingTree(t, "f.json");
+      } catch (const DrawingFileError& e) {
+        tree = e.what();
+      }
+      EXPECT_EQ(fast, tree);
+      if (a && b) {
+        EXPECT_EQ(host::FirstDifference(*a, *b), "");
+        const host::HostObject* pa = a->topLevel()[0]->children[0];
+        const host::HostObject* pb = b->topLevel()[0]->children[0];
+        if (pa->variables.count(5))
+          EXPECT_EQ(std::signbit(pa->variables.at(5).GetReal()), std::signbit(pb->variables.at(5).GetReal()));
+      }
     }
   }
 }
@@ -314,6 +494,82 @@ TEST(Base64, EncodesAndRejectsMalformedText) {
   EXPECT_EQ(host::EncodeBase64({'M', 'a'}), "TWE=");
   for (const char* bad : {"A", "TWE", "T=E=", "TW=E", "====", "TWE=TWE=", "TW E"})
     EXPECT_FALSE(host::DecodeBase64(bad)) << bad;
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> Walk(const Document& doc, host::HostObject* first) {
+  std::vector<std::string> names;
+  for (host::HostObject* o = first; o; o = doc.NextSibling(o)) names.push_back(o->name);
+  return names;
+}
+
+// Sibling steps keep a hint of the position; the list may change under it.
+TEST(DocumentSiblings, StepsFollowTheListAsItChanges) {
+  Document doc;
+  host::HostObject* layer = doc.NewObject(31, "L", nullptr);
+  for (const char* name : {"a", "b", "c", "d", "e"}) doc.NewObject(25, name, layer);
+  auto& list = layer->children;
+  EXPECT_EQ(Walk(doc, list[0]), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+  doc.DeleteObject(list[1]);
+  EXPECT_EQ(Walk(doc, list[0]), (std::vector<std::string>{"a", "c", "d", "e"}));
+  EXPECT_EQ(doc.NextSibling(list[2])->name, "e");
+  // Code that moves members by hand, as container insertion does.
+  host::HostObject* moved = list[0];
+  list.erase(list.begin());
+  list.insert(list.begin() + 2, moved);
+  EXPECT_EQ(Walk(doc, list[0]), (std::vector<std::string>{"c", "d", "a", "e"}));
+  host::HostObject* other = doc.NewObject(31, "M", nullptr);
+  list.erase(list.begin() + 2);
+  moved->parent = other;
+  other->children.push_back(moved);
+  EXPECT_EQ(doc.NextSibling(moved), nullptr);
+  EXPECT_EQ(Walk(doc, list[0]), (std::vector<std::string>{"c", "d", "e"}));
+  EXPECT_TRUE(doc.DeleteObject(moved));
+  EXPECT_TRUE(other->children.empty());
+
+  // A walk over many members stays linear (quadratic took minutes here).
+  host::HostObject* big = doc.NewObject(11, "", layer);
+  for (int i = 0; i < 200000; ++i) doc.NewObject(25, "", big);
+  size_t steps = 0;
+  for (host::HostObject* o = big->children[0]; o; o = doc.NextSibling(o)) ++steps;
+  EXPECT_EQ(steps, 200000u);
+}
+
+// Handles resolve while their objects live, through heavy churn of the
+// table that holds them.
+TEST(DocumentHandles, ResolveOnlyLiveObjectsOfTheDocument) {
+  Document doc;
+  host::HostObject* layer = doc.NewObject(31, "L", nullptr);
+  std::vector<host::HostObject*> live;
+  std::vector<MCObjectHandle> gone;
+  for (int round = 0; round < 4; ++round) {
+    for (int i = 0; i < 3000; ++i) live.push_back(doc.NewObject(25, "", layer));
+    host::HostObject* data = doc.AttachData(live.back(), MakeOSType('A', 'B', 'C', 'D'), {1});
+    live.push_back(data);
+    std::vector<host::HostObject*> kept;
+    for (size_t i = 0; i < live.size(); ++i) {
+      if (i % 3 == 1 && live[i]->type != 1 && live[i]->auxList.empty()) {
+        gone.push_back(live[i]->handle());
+        EXPECT_TRUE(doc.DeleteObject(live[i]));
+      } else {
+        kept.push_back(live[i]);
+      }
+    }
+    live = kept;
+  }
+  for (host::HostObject* o : live) ASSERT_EQ(doc.Resolve(o->handle()), o);
+  EXPECT_EQ(doc.Resolve(layer->handle()), layer);
+  Document other;
+  for (MCObjectHandle h : gone) {
+    // A freed handle may be given out again; then it names the new object.
+    host::HostObject* o = doc.Resolve(h);
+    EXPECT_TRUE(!o || std::find(live.begin(), live.end(), o) != live.end());
+  }
+  EXPECT_EQ(doc.Resolve(other.header()->handle()), nullptr);
+  EXPECT_EQ(doc.Resolve(nullptr), nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -101,9 +103,7 @@ std::optional<long long> ErrorCode(const VSArgValue& result) {
   return std::nullopt;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   fs::path bundle = DefaultBundle();
   std::vector<fs::path> resourceDirs;
   std::vector<host::Host::FileChoice> choices;
@@ -226,4 +226,18 @@ int main(int argc, char** argv) {
     }
   }
   return status;
+}
+
+}  // namespace
+
+// Whatever escapes is reported as an error, never an abort.
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "slvhost: out of memory\n");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "slvhost: %s\n", e.what());
+  }
+  return 1;
 }
