@@ -1,6 +1,7 @@
 #include "export/Registration.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,10 +33,6 @@ inline short CompareCoord(double u, double v) {
   return -1;
 }
 
-inline bool SamePoint(const PointRecord& a, const PointRecord& b) {
-  return CompareCoord(a.x, b.x) == 0 && CompareCoord(a.y, b.y) == 0 && CompareCoord(a.z, b.z) == 0;
-}
-
 // Cells of one coordinate: every value below kSmall in magnitude is cell 0;
 // above it a cell spans 2^kCellShift steps of the double's bit pattern (6e-11
 // to 1.2e-10 of the magnitude, far wider than the tolerance). The cell never
@@ -43,14 +40,21 @@ inline bool SamePoint(const PointRecord& a, const PointRecord& b) {
 // u - t .. u + t: at most two per coordinate.
 constexpr double kSmall = 0x1p-40;  // above kEps
 constexpr int kCellShift = 18;
+constexpr std::uint64_t kCellMask = (std::uint64_t(1) << kCellShift) - 1;
+// More steps of the bit pattern than any tolerance from kSmall on spans
+// (1e-13 of a magnitude is at most 901 of them), with room for rounding.
+constexpr std::uint64_t kEdge = 1024;
+
+inline std::uint64_t Bits(double a) {
+  std::uint64_t b;
+  std::memcpy(&b, &a, sizeof b);
+  return b;
+}
 
 inline std::int64_t Cell(double u) {
   const double a = std::fabs(u);
   if (!(a >= kSmall)) return 0;
-  std::uint64_t bits, small;
-  std::memcpy(&bits, &a, sizeof bits);
-  std::memcpy(&small, &kSmall, sizeof small);
-  const std::int64_t c = std::int64_t((bits - small) >> kCellShift) + 1;
+  const std::int64_t c = std::int64_t((Bits(a) - Bits(kSmall)) >> kCellShift) + 1;
   return u < 0 ? -c : c;
 }
 
@@ -59,27 +63,33 @@ struct CellRange {
 };
 
 inline CellRange Cells(double u) {
+  const double a = std::fabs(u);
+  if (a >= kSmall && a <= 0x1p1000) {
+    // Away from a cell's edges, u's own cell is the only one.
+    const std::uint64_t steps = Bits(a) - Bits(kSmall);
+    const std::uint64_t offset = steps & kCellMask;
+    if (offset >= kEdge && offset <= kCellMask - kEdge) {
+      const std::int64_t c = std::int64_t(steps >> kCellShift) + 1;
+      return u < 0 ? CellRange{-c, -c} : CellRange{c, c};
+    }
+  } else if (a < kSmall * (1 - 4 * kEps)) {
+    return {0, 0};
+  }
   if (!std::isfinite(u)) return {Cell(u), Cell(u)};
   // The absolute rule matches only values below kSmall, all in u's cell when
   // u is too; the relative one reaches at most tmax from u (1% covers the
   // rounding of the two sums).
-  const double tmax = 1.01 * kEps * std::fabs(u);
+  const double tmax = 1.01 * kEps * a;
   return {Cell(u - tmax), Cell(u + tmax)};
 }
 
-inline std::uint64_t Mix(std::uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdULL;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ULL;
-  h ^= h >> 33;
-  return h;
-}
-
 inline std::uint32_t CellHash(std::int64_t x, std::int64_t y, std::int64_t z) {
-  std::uint64_t h = Mix((std::uint64_t(x) * 0x9E3779B97F4A7C15ULL) ^ std::uint64_t(y));
-  h = Mix(h ^ (std::uint64_t(z) + 0x632BE59BD9B4E019ULL));
-  return std::uint32_t(h >> 32) ^ std::uint32_t(h);
+  std::uint64_t h = std::uint64_t(x) * 0x9E3779B97F4A7C15ULL + std::uint64_t(y) * 0xC2B2AE3D27D4EB4FULL +
+                    std::uint64_t(z) * 0x165667B19E3779F9ULL;
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93ULL;
+  h ^= h >> 32;
+  return std::uint32_t(h);
 }
 
 inline std::uint32_t RecordHash(const PointRecord& r) { return CellHash(Cell(r.x), Cell(r.y), Cell(r.z)); }
@@ -123,10 +133,13 @@ short BDDPoints::Compare(char* record, char* key) const {
 
 bool BDDPoints::Find(char* key, unsigned int* pos) const {
   *pos = static_cast<unsigned int>(fNbEle);
-  if (fNbEle <= 0 || !fSlots) return false;
   PointRecord k;
   std::memcpy(&k, key, sizeof k);
   const CellRange rx = Cells(k.x), ry = Cells(k.y), rz = Cells(k.z);
+  fLastKey = k;
+  fLastHash = rx.lo == rx.hi && ry.lo == ry.hi && rz.lo == rz.hi ? CellHash(rx.lo, ry.lo, rz.lo)
+                                                                 : CellHash(Cell(k.x), Cell(k.y), Cell(k.z));
+  if (fNbEle <= 0 || !fSlots) return false;
   std::uint64_t best = ~std::uint64_t(0);
   for (std::int64_t cx = rx.lo; cx <= rx.hi; ++cx)
     for (std::int64_t cy = ry.lo; cy <= ry.hi; ++cy)
@@ -137,7 +150,7 @@ bool BDDPoints::Find(char* key, unsigned int* pos) const {
           const std::uint32_t loc = fSlots[i].locator;
           PointRecord r;
           std::memcpy(&r, fBlocs[loc >> 16] + size_t(loc & 0xFFFF) * sizeof r, sizeof r);
-          if (!SamePoint(r, k)) continue;
+          if (CompareCoord(r.x, k.x) != 0 || CompareCoord(r.y, k.y) != 0 || CompareCoord(r.z, k.z) != 0) continue;
           const std::uint64_t p = std::uint64_t(loc >> 16) * std::uint64_t(fNbEleBloc) + (loc & 0xFFFF);
           if (p < best) best = p;
         }
@@ -176,8 +189,17 @@ short BDDPoints::Add(char* record, unsigned int, unsigned int* locator) {
   if (short status = BDDRam::Add(record, static_cast<unsigned int>(fNbEle), &loc)) return status;
   PointRecord r;
   std::memcpy(&r, record, sizeof r);
-  Insert(loc, RecordHash(r));
+  // The key of the Find just before is the usual record.
+  const bool same = r.x == fLastKey.x && r.y == fLastKey.y && r.z == fLastKey.z;
+  Insert(loc, same ? fLastHash : RecordHash(r));
   if (locator) *locator = loc;
+  return 0;
+}
+
+short BDDPoints::ReadFromPos(char* record, unsigned int pos) const {
+  // Records are never reordered: the position names the slot directly.
+  std::memcpy(record, fBlocs[pos / unsigned(fNbEleBloc)] + size_t(pos % unsigned(fNbEleBloc)) * sizeof(PointRecord),
+              sizeof(PointRecord));
   return 0;
 }
 

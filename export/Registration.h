@@ -66,6 +66,7 @@ class BDDPoints : public BDDRam {
   bool Find(char* key, unsigned int* pos) const override;
   // 0; 770 the store is full; 769 no memory (nothing is stored).
   short Add(char* record, unsigned int pos, unsigned int* locator) override;
+  short ReadFromPos(char* record, unsigned int pos) const override;
   short BddClear() override;
 
  private:
@@ -78,6 +79,9 @@ class BDDPoints : public BDDRam {
 
   Slot* fSlots = nullptr;  // owned; a power of two of them, at most half used
   std::size_t fMask = 0;   // slot count - 1
+  // The last key Find was given and its cell's hash, for the Add after it.
+  mutable PointRecord fLastKey{};
+  mutable std::uint32_t fLastHash = 0;
 };
 // Faces with holes, and faces from ready index lists. faceState: 1 a face is
 // open, 2 its contours are being filled, 3 the face was skipped.

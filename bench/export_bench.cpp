@@ -1,0 +1,211 @@
+// The export of grid drawings (bench/GridDrawing.h) built in the host's
+// document in memory, per size and order:
+//   export_s        the routine's call to the scene file written
+//   points_faces_s  the same corner stream through RegisterPoint and the face
+//                   calls alone (no host calls)
+//   exact_hash_s    an exact-hash de-duplication of the same corners
+//   ratio           points_faces_s / exact_hash_s
+//   sorted_ratio    the same stream through the sorted record store's binary
+//                   search and index (the store's former design), / exact_hash_s
+// Each repetition measures all of them in turn, so the ratios compare runs on
+// the same machine state. Sizes are N (quads per side); corners = 4 N^2.
+//
+//   export_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//   export_bench --benchmark_filter='/2000/'      # 16M corners only
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
+
+#include "bench/GridDrawing.h"
+#include "export/ExportState.h"
+#include "export/ExportSteps.h"
+#include "export/FunctionLibrary.h"
+#include "export/Registration.h"
+#include "host/Host.h"
+#include "sdk/PluginGlobals.h"
+#include "sdk/PluginSupport.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// The corners in the order the walk meets them, with each quad's material.
+struct Stream {
+  std::vector<WorldPt3> corners;
+  std::vector<short> materials;
+};
+
+Stream MakeStream(const grid::Options& o) {
+  Stream s;
+  const std::vector<std::uint32_t> order = grid::Order(o);
+  s.corners.reserve(order.size() * 4);
+  s.materials.reserve(order.size());
+  for (std::uint32_t q : order) {
+    for (const WorldPt3& c : grid::Corners(o, q)) s.corners.push_back(c);
+    s.materials.push_back(short(grid::Material(o, q)));
+  }
+  return s;
+}
+
+// The store's design before the hash: binary search through the virtual
+// record copy and compare, an insertion that moves the index.
+class SortedPoints : public BDDPoints {
+ public:
+  bool Find(char* key, unsigned int* pos) const override { return BDDDisk::Find(key, pos); }
+  short Add(char* record, unsigned int pos, unsigned int* locator) override {
+    return BDDRam::Add(record, pos, locator);
+  }
+  short ReadFromPos(char* record, unsigned int pos) const override { return BDDRam::ReadFromPos(record, pos); }
+};
+
+// Points and faces of the stream into a fresh geometry; gives the point count.
+template <typename Store>
+int PointsAndFaces(const Stream& s, double& seconds) {
+  TExportRun run{};
+  run.scale = run.scaleKey = 1;
+  SlvKit::ISlvMgr::newSlvMgr(run.manager.put(), SlvKit::eVersionSLV50, nullptr);
+  run.geometry = run.manager->objects()->add(-1);
+  Store store;
+  store.BddInit(kPointStoreRecordSize, kPointStoreTag, kPointStorePerBlock, kPointStoreBlocks);
+  run.points = &store;
+  gExp = &run;
+  const TransformMatrix id = TransformMatrix::Identity();
+  const auto t = Clock::now();
+  for (std::size_t q = 0; q < s.materials.size(); ++q) {
+    Sint32 indices[4];
+    for (int k = 0; k < 4; ++k) RegisterPoint(s.corners[q * 4 + k], indices[k], id, true);
+    BeginRegisterIndex(s.materials[q]);
+    RegisterIndex(4, indices);
+    EndRegisterIndex();
+  }
+  seconds = Since(t);
+  const int points = run.geometry->points()->count();
+  gExp = nullptr;
+  return points;
+}
+
+struct Key {
+  double x, y, z;
+  bool operator==(const Key&) const = default;
+};
+struct KeyHash {
+  std::size_t operator()(const Key& k) const {
+    std::uint64_t b[3];
+    std::memcpy(b, &k, sizeof b);
+    std::uint64_t h = b[0] * 0x9E3779B97F4A7C15ULL;
+    h = (h ^ (h >> 29) ^ b[1]) * 0xBF58476D1CE4E5B9ULL;
+    h = (h ^ (h >> 31) ^ b[2]) * 0x94D049BB133111EBULL;
+    return std::size_t(h ^ (h >> 32));
+  }
+};
+
+// The baseline: every corner looked up by its exact coordinates.
+std::size_t ExactHash(const Stream& s, double& seconds) {
+  const auto t = Clock::now();
+  std::unordered_map<Key, std::uint32_t, KeyHash> seen;
+  seen.reserve(s.corners.size() / 4);
+  std::vector<std::uint32_t> indices(s.corners.size());
+  for (std::size_t i = 0; i < s.corners.size(); ++i) {
+    const WorldPt3& c = s.corners[i];
+    indices[i] = seen.try_emplace(Key{c.x, c.y, c.z}, std::uint32_t(seen.size())).first->second;
+  }
+  seconds = Since(t);
+  benchmark::DoNotOptimize(indices.data());
+  return seen.size();
+}
+
+// The drawing in the document: one layer, optional nested groups per run of n quads.
+void BuildDocument(host::Document& doc, const grid::Options& o) {
+  host::HostObject* layer = doc.NewObject(host::kLayerType, "Grid", nullptr);
+  layer->projection = 6;
+  const std::vector<std::uint32_t> order = grid::Order(o);
+  host::HostObject* parent = layer;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i % std::size_t(o.n) == 0) {
+      parent = layer;
+      for (int d = 0; d < o.groupDepth; ++d) parent = doc.NewObject(host::kGroupType, "", parent);
+    }
+    const auto c = grid::Corners(o, order[i]);
+    host::HostObject* p = doc.NewPoly3D(parent, {c.begin(), c.end()}, true);
+    p->colors.fillFore = grid::FillColor(grid::Material(o, order[i]));
+  }
+}
+
+Sint32 RunExport(host::Host& app, const std::string& scene) {
+  app.fileChoices().push_back({false, scene});
+  VSArgValue params[5];
+  const bool flags[4] = {false, false, true, false};
+  for (int i = 0; i < 4; ++i) {
+    params[i].type = kVSType_Boolean;
+    params[i].boolValue = flags[i];
+  }
+  params[4].type = kVSType_Integer;
+  params[4].intValue = 8;
+  VSFunctionArgs args;
+  args.params = params;
+  args.paramCount = 5;
+  VWFC::PluginSupport::VWPluginLibraryArgTable table(args);
+  SolvaneLib::CMyVSRoutines::DoSolvaneExport8(table);
+  return args.result.longValue;
+}
+
+void BM_GridExport(benchmark::State& state) {
+  grid::Options o;
+  o.n = int(state.range(0));
+  o.shuffled = state.range(1) != 0;
+  o.materials = int(state.range(2));
+  const bool withSorted = o.n <= 500;  // the former design is quadratic shuffled
+
+  host::Host app;
+  app.resources().AddSearchRoot(std::filesystem::path(SLV_SOURCE_DIR) / "resources");
+  gCBP = app.callbackBlock();
+  gSDK = app.mainService();
+  BuildDocument(app.document(), o);
+  const Stream stream = MakeStream(o);
+  const std::string scene =
+      (std::filesystem::temp_directory_path() / ("export_bench-" + std::to_string(getpid()) + ".slv")).string();
+
+  double exportS = 0, pfS = 0, hashS = 0, sortedS = 0;
+  for (auto _ : state) {
+    const auto t = Clock::now();
+    if (Sint32 r = RunExport(app, scene)) state.SkipWithError(("export result " + std::to_string(r)).c_str());
+    exportS = Since(t);
+    state.SetIterationTime(exportS);
+    const int points = PointsAndFaces<BDDPoints>(stream, pfS);
+    const std::size_t unique = ExactHash(stream, hashS);
+    if (std::size_t(points) != unique) state.SkipWithError("the store and the exact hash disagree");
+    if (withSorted && PointsAndFaces<SortedPoints>(stream, sortedS) != points)
+      state.SkipWithError("the sorted store disagrees");
+  }
+  std::filesystem::remove(scene);
+  gCBP = nullptr;
+  gSDK = nullptr;
+  state.counters["corners"] = double(stream.corners.size());
+  state.counters["export_s"] = exportS;
+  state.counters["points_faces_s"] = pfS;
+  state.counters["exact_hash_s"] = hashS;
+  state.counters["ratio"] = pfS / hashS;
+  state.counters["export_ratio"] = exportS / hashS;
+  if (withSorted) state.counters["sorted_ratio"] = sortedS / hashS;
+}
+
+// N, shuffled, materials.
+BENCHMARK(BM_GridExport)
+    ->ArgNames({"n", "shuffled", "materials"})
+    ->ArgsProduct({{250, 500, 1000, 2000}, {0, 1}, {1}})
+    ->Args({500, 1, 8})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
