@@ -32,6 +32,13 @@
 #include "sdk/PluginGlobals.h"
 #include "sdk/PluginSupport.h"
 
+#ifdef SLV_HAVE_ASSIMP
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+#include <sstream>
+#endif
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -90,6 +97,26 @@ int PointsAndFaces(const Stream& s, double& seconds) {
   const int points = run.geometry->points()->count();
   gExp = nullptr;
   return points;
+}
+
+// Every corner's point index and every point, through store type Store.
+template <typename Store>
+std::pair<std::vector<Sint32>, std::vector<SlvKit::SlvVec3>> Indexed(const Stream& s) {
+  TExportRun run{};
+  run.scale = run.scaleKey = 1;
+  SlvKit::ISlvMgr::newSlvMgr(run.manager.put(), SlvKit::eVersionSLV50, nullptr);
+  run.geometry = run.manager->objects()->add(-1);
+  Store store;
+  store.BddInit(kPointStoreRecordSize, kPointStoreTag, kPointStorePerBlock, kPointStoreBlocks);
+  run.points = &store;
+  gExp = &run;
+  std::vector<Sint32> indices(s.corners.size());
+  for (std::size_t i = 0; i < s.corners.size(); ++i)
+    RegisterPoint(s.corners[i], indices[i], TransformMatrix::Identity(), true);
+  std::vector<SlvKit::SlvVec3> points;
+  for (int i = 0; i < run.geometry->points()->count(); ++i) points.push_back(*run.geometry->points()->get(i));
+  gExp = nullptr;
+  return {indices, points};
 }
 
 struct Key {
@@ -173,6 +200,14 @@ void BM_GridExport(benchmark::State& state) {
   const std::string scene =
       (std::filesystem::temp_directory_path() / ("export_bench-" + std::to_string(getpid()) + ".slv")).string();
 
+  if (withSorted) {
+    const auto a = Indexed<BDDPoints>(stream), b = Indexed<SortedPoints>(stream);
+    bool same = a.first == b.first && a.second.size() == b.second.size();
+    for (std::size_t i = 0; same && i < a.second.size(); ++i)
+      same = std::memcmp(&a.second[i], &b.second[i], sizeof a.second[i]) == 0;
+    if (!same) state.SkipWithError("the sorted store gives other points or indices");
+  }
+
   double exportS = 0, pfS = 0, hashS = 0, sortedS = 0;
   for (auto _ : state) {
     const auto t = Clock::now();
@@ -205,6 +240,53 @@ BENCHMARK(BM_GridExport)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+#ifdef SLV_HAVE_ASSIMP
+// A general mesh library's identical-vertex join on the same corners, for
+// comparison: the grid is read from an in-memory OFF text (not timed), then
+// only the join is timed, beside the exact hash of the same stream.
+void BM_MeshLibraryJoin(benchmark::State& state) {
+  grid::Options o;
+  o.n = int(state.range(0));
+  o.shuffled = state.range(1) != 0;
+  const Stream stream = MakeStream(o);
+  std::ostringstream off;
+  off.precision(17);
+  off << "OFF\n" << stream.corners.size() << " " << stream.materials.size() << " 0\n";
+  for (const WorldPt3& c : stream.corners) off << c.x << " " << c.y << " " << c.z << "\n";
+  for (std::size_t q = 0; q < stream.materials.size(); ++q)
+    off << "4 " << 4 * q << " " << 4 * q + 1 << " " << 4 * q + 2 << " " << 4 * q + 3 << "\n";
+  const std::string text = off.str();
+  double joinS = 0, hashS = 0;
+  unsigned joined = 0;
+  for (auto _ : state) {
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFileFromMemory(text.data(), text.size(), 0, "off");
+    if (!scene || scene->mNumMeshes != 1) {
+      state.SkipWithError("the mesh library did not read the grid");
+      break;
+    }
+    const auto t = Clock::now();
+    scene = importer.ApplyPostProcessing(aiProcess_JoinIdenticalVertices);
+    joinS = Since(t);
+    state.SetIterationTime(joinS);
+    joined = scene ? scene->mMeshes[0]->mNumVertices : 0;
+    ExactHash(stream, hashS);
+  }
+  state.counters["corners"] = double(stream.corners.size());
+  state.counters["joined_points"] = joined;
+  state.counters["join_s"] = joinS;
+  state.counters["exact_hash_s"] = hashS;
+  state.counters["join_ratio"] = joinS / hashS;
+}
+
+BENCHMARK(BM_MeshLibraryJoin)
+    ->ArgNames({"n", "shuffled"})
+    ->ArgsProduct({{250, 500, 1000, 2000}, {0, 1}})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace
 
