@@ -1,7 +1,7 @@
 // A drawing of N x N filled quads on a square grid, neighbours sharing their
 // corners: (N + 1)^2 distinct points, 4 N^2 corners. The quads come in rows
 // or in a fixed shuffled order, can take several materials (vertical stripes
-// of fill colours) and can sit inside nested groups (each run of N quads of
+// of classes M0, M1, ..., each with its own fill colour) and can sit inside nested groups (each run of N quads of
 // the order in its own chain of groups).
 #pragma once
 
@@ -25,8 +25,8 @@ struct Options {
   double spacing = 100;
 };
 
-// Fill colour (palette index) of material m: distinct entries of the
-// standard palette.
+// Fill colour (palette index) of material m's class: distinct entries of
+// the standard palette.
 inline Sint16 FillColor(int m) { return Sint16(2 + (m * 7) % 250); }
 
 // Quad numbers in the order they are drawn.
@@ -52,8 +52,11 @@ inline bool WriteDrawing(const Options& o, std::FILE* f) {
   std::fprintf(f,
                "{\n  \"format\": \"solvane-drawing\",\n  \"version\": 1,\n"
                "  \"units\": {\"unitsPerInch\": 25.4, \"areaPerSquareInch\": 645.16, \"scaleFactor\": 1, "
-               "\"unitKind\": 0},\n  \"activeLayer\": \"Grid\",\n"
-               "  \"objects\": [\n    {\"type\": 31, \"name\": \"Grid\", \"projection\": 6, \"children\": [");
+               "\"unitKind\": 0},\n  \"activeLayer\": \"Grid\",\n  \"classes\": [");
+  for (int m = 0; m < o.materials; ++m)
+    std::fprintf(f, "%s\n    {\"name\": \"M%d\", \"colors\": {\"fillFore\": %d, \"fillBack\": %d}}", m ? "," : "", m,
+                 FillColor(m), FillColor(m));
+  std::fputs("\n  ],\n  \"objects\": [\n    {\"type\": 31, \"name\": \"Grid\", \"projection\": 6, \"children\": [", f);
   const std::vector<std::uint32_t> order = Order(o);
   const std::size_t run = std::size_t(o.n);
   for (std::size_t i = 0; i < order.size(); ++i) {
@@ -66,9 +69,9 @@ inline bool WriteDrawing(const Options& o, std::FILE* f) {
     }
     const auto c = Corners(o, order[i]);
     std::fprintf(f,
-                 "{\"type\": 25, \"closed\": true, \"colors\": {\"fillFore\": %d}, \"vertices\": "
+                 "{\"type\": 25, \"class\": \"M%d\", \"closed\": true, \"vertices\": "
                  "[[%.17g, %.17g, 0], [%.17g, %.17g, 0], [%.17g, %.17g, 0], [%.17g, %.17g, 0]]}",
-                 FillColor(Material(o, order[i])), c[0].x, c[0].y, c[1].x, c[1].y, c[2].x, c[2].y, c[3].x, c[3].y);
+                 Material(o, order[i]), c[0].x, c[0].y, c[1].x, c[1].y, c[2].x, c[2].y, c[3].x, c[3].y);
     if (last)
       for (int d = 0; d < o.groupDepth; ++d) std::fputs("]}", f);
   }

@@ -7,6 +7,9 @@
 //   ratio           points_faces_s / exact_hash_s
 //   sorted_ratio    the same stream through the sorted record store's binary
 //                   search and index (the store's former design), / exact_hash_s
+//   exact_store_s   points and faces with an exact hash in the store's place
+//   store_share     points_faces_s / exact_store_s: the same scene work, so
+//                   what the tolerance store costs over an exact one
 // Each repetition measures all of them in turn, so the ratios compare runs on
 // the same machine state. Sizes are N (quads per side); corners = 4 N^2.
 //
@@ -16,6 +19,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -134,6 +138,34 @@ struct KeyHash {
   }
 };
 
+// The points and faces with an exact hash in place of the store: the same
+// scene work, so that points_faces_s / exact_store_s is the store's share.
+class ExactPoints : public BDDPoints {
+ public:
+  bool Find(char* key, unsigned int* pos) const override {
+    PointRecord k;
+    std::memcpy(&k, key, sizeof k);
+    const auto it = fMap.find(Key{k.x, k.y, k.z});
+    *pos = it == fMap.end() ? unsigned(fRecords.size()) : it->second;
+    return it != fMap.end();
+  }
+  short Add(char* record, unsigned int, unsigned int*) override {
+    PointRecord r;
+    std::memcpy(&r, record, sizeof r);
+    fMap.emplace(Key{r.x, r.y, r.z}, std::uint32_t(fRecords.size()));
+    fRecords.push_back(r);
+    return 0;
+  }
+  short ReadFromPos(char* record, unsigned int pos) const override {
+    std::memcpy(record, &fRecords[pos], sizeof(PointRecord));
+    return 0;
+  }
+
+ private:
+  std::unordered_map<Key, std::uint32_t, KeyHash> fMap;
+  std::vector<PointRecord> fRecords;
+};
+
 // The baseline: every corner looked up by its exact coordinates.
 std::size_t ExactHash(const Stream& s, double& seconds) {
   const auto t = Clock::now();
@@ -153,6 +185,12 @@ std::size_t ExactHash(const Stream& s, double& seconds) {
 void BuildDocument(host::Document& doc, const grid::Options& o) {
   host::HostObject* layer = doc.NewObject(host::kLayerType, "Grid", nullptr);
   layer->projection = 6;
+  std::vector<InternalIndex> classes;
+  for (int m = 0; m < o.materials; ++m) {
+    char name[16];
+    std::snprintf(name, sizeof name, "M%d", m);
+    classes.push_back(doc.AddClass(name));
+  }
   const std::vector<std::uint32_t> order = grid::Order(o);
   host::HostObject* parent = layer;
   for (std::size_t i = 0; i < order.size(); ++i) {
@@ -162,7 +200,7 @@ void BuildDocument(host::Document& doc, const grid::Options& o) {
     }
     const auto c = grid::Corners(o, order[i]);
     host::HostObject* p = doc.NewPoly3D(parent, {c.begin(), c.end()}, true);
-    p->colors.fillFore = grid::FillColor(grid::Material(o, order[i]));
+    p->classId = classes[std::size_t(grid::Material(o, order[i]))];
   }
 }
 
@@ -208,7 +246,7 @@ void BM_GridExport(benchmark::State& state) {
     if (!same) state.SkipWithError("the sorted store gives other points or indices");
   }
 
-  double exportS = 0, pfS = 0, hashS = 0, sortedS = 0;
+  double exportS = 0, pfS = 0, hashS = 0, sortedS = 0, exactStoreS = 0;
   for (auto _ : state) {
     const auto t = Clock::now();
     if (Sint32 r = RunExport(app, scene)) state.SkipWithError(("export result " + std::to_string(r)).c_str());
@@ -217,6 +255,7 @@ void BM_GridExport(benchmark::State& state) {
     const int points = PointsAndFaces<BDDPoints>(stream, pfS);
     const std::size_t unique = ExactHash(stream, hashS);
     if (std::size_t(points) != unique) state.SkipWithError("the store and the exact hash disagree");
+    PointsAndFaces<ExactPoints>(stream, exactStoreS);
     if (withSorted && PointsAndFaces<SortedPoints>(stream, sortedS) != points)
       state.SkipWithError("the sorted store disagrees");
   }
@@ -229,6 +268,8 @@ void BM_GridExport(benchmark::State& state) {
   state.counters["exact_hash_s"] = hashS;
   state.counters["ratio"] = pfS / hashS;
   state.counters["export_ratio"] = exportS / hashS;
+  state.counters["exact_store_s"] = exactStoreS;
+  state.counters["store_share"] = pfS / exactStoreS;
   if (withSorted) state.counters["sorted_ratio"] = sortedS / hashS;
 }
 
