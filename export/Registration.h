@@ -54,9 +54,10 @@ constexpr short kPointStoreBlocks = 10000;
 // probing every cell that can hold an equal point, so it costs about the same
 // at any count: true with *pos at the earliest added record that compares
 // equal, false with *pos at the count (where Add puts the next record). Add
-// appends whatever pos it is given. Keys are never changed or removed
-// (Replace with an equal key, Load, Read and BddClear are fine; Delete and
-// WriteAndReindex are not for this store).
+// appends whatever pos it is given (775 for a store whose records are not
+// PointRecords). Keys are never changed or removed: Replace that keeps a
+// record's coordinates, Load, Read and BddClear are fine; Delete and
+// WriteAndReindex are not for this store.
 class BDDPoints : public BDDRam {
  public:
   BDDPoints() = default;
@@ -83,6 +84,7 @@ class BDDPoints : public BDDRam {
   mutable PointRecord fLastKey{};
   mutable std::uint32_t fLastHash = 0;
 };
+
 // Faces with holes, and faces from ready index lists. faceState: 1 a face is
 // open, 2 its contours are being filled, 3 the face was skipped.
 
