@@ -10,6 +10,8 @@
 //   exact_store_s   points and faces with an exact hash in the store's place
 //   store_share     points_faces_s / exact_store_s: the same scene work, so
 //                   what the tolerance store costs over an exact one
+//   inline_ratio    points and faces with the key inline in 32-byte slots (a
+//                   design not taken), / exact_hash_s
 // Each repetition measures all of them in turn, so the ratios compare runs on
 // the same machine state. Sizes are N (quads per side); corners = 4 N^2.
 //
@@ -19,7 +21,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -75,6 +79,154 @@ class SortedPoints : public BDDPoints {
     return BDDRam::Add(record, pos, locator);
   }
   short ReadFromPos(char* record, unsigned int pos) const override { return BDDRam::ReadFromPos(record, pos); }
+};
+
+// A variant kept for the design note: the key inline in 32-byte slots, so a
+// look-up reads one place; the found record is given from its slot.
+namespace inl {
+constexpr double kEps = 1e-13;
+inline short CompareCoord(double u, double v) {
+  const double au = std::fabs(u), av = std::fabs(v);
+  const double t = (au > kEps && av > kEps) ? kEps * (au > av ? au : av) : kEps;
+  if (std::fabs(u - v) <= t && t < HUGE_VAL) return 0;
+  if (u < v) return -1;
+  if (u > v) return 1;
+  if (u == v) return 0;
+  if (std::isnan(u)) return std::isnan(v) ? 0 : 1;
+  return -1;
+}
+constexpr double kSmall = 0x1p-40;  // above kEps
+constexpr int kCellShift = 18;
+constexpr std::uint64_t kCellMask = (std::uint64_t(1) << kCellShift) - 1;
+// More steps of the bit pattern than any tolerance from kSmall on spans
+// (1e-13 of a magnitude is at most 901 of them), with room for rounding.
+constexpr std::uint64_t kEdge = 1024;
+
+inline std::uint64_t Bits(double a) {
+  std::uint64_t b;
+  std::memcpy(&b, &a, sizeof b);
+  return b;
+}
+
+inline std::int64_t Cell(double u) {
+  const double a = std::fabs(u);
+  if (!(a >= kSmall)) return 0;
+  const std::int64_t c = std::int64_t((Bits(a) - Bits(kSmall)) >> kCellShift) + 1;
+  return u < 0 ? -c : c;
+}
+
+struct CellRange {
+  std::int64_t lo, hi;
+};
+
+inline CellRange Cells(double u) {
+  const double a = std::fabs(u);
+  if (a >= kSmall && a <= 0x1p1000) {
+    // Away from a cell's edges, u's own cell is the only one.
+    const std::uint64_t steps = Bits(a) - Bits(kSmall);
+    const std::uint64_t offset = steps & kCellMask;
+    if (offset >= kEdge && offset <= kCellMask - kEdge) {
+      const std::int64_t c = std::int64_t(steps >> kCellShift) + 1;
+      return u < 0 ? CellRange{-c, -c} : CellRange{c, c};
+    }
+  } else if (a < kSmall * (1 - 4 * kEps)) {
+    return {0, 0};
+  }
+  if (!std::isfinite(u)) return {Cell(u), Cell(u)};
+  // The absolute rule matches only values below kSmall, all in u's cell when
+  // u is too; the relative one reaches at most tmax from u (1% covers the
+  // rounding of the two sums).
+  const double tmax = 1.01 * kEps * a;
+  return {Cell(u - tmax), Cell(u + tmax)};
+}
+
+inline std::uint32_t CellHash(std::int64_t x, std::int64_t y, std::int64_t z) {
+  std::uint64_t h = std::uint64_t(x) * 0x9E3779B97F4A7C15ULL + std::uint64_t(y) * 0xC2B2AE3D27D4EB4FULL +
+                    std::uint64_t(z) * 0x165667B19E3779F9ULL;
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93ULL;
+  h ^= h >> 32;
+  return std::uint32_t(h);
+}
+
+inline std::uint32_t RecordHash(const PointRecord& r) { return CellHash(Cell(r.x), Cell(r.y), Cell(r.z)); }
+
+}  // namespace inl
+
+class InlinePoints : public BDDPoints {
+ public:
+  ~InlinePoints() override { std::free(fS); }
+  bool Find(char* key, unsigned int* pos) const override {
+    PointRecord k;
+    std::memcpy(&k, key, sizeof k);
+    *pos = unsigned(fNbEle);
+    fFound = nullptr;
+    fKey = k;
+    if (!fS) return false;
+    const inl::CellRange rx = inl::Cells(k.x), ry = inl::Cells(k.y), rz = inl::Cells(k.z);
+    const S* best = nullptr;
+    for (std::int64_t cx = rx.lo; cx <= rx.hi; ++cx)
+      for (std::int64_t cy = ry.lo; cy <= ry.hi; ++cy)
+        for (std::int64_t cz = rz.lo; cz <= rz.hi; ++cz)
+          for (std::size_t i = inl::CellHash(cx, cy, cz) & fM; fS[i].pos != kFree; i = (i + 1) & fM) {
+            const S& s = fS[i];
+            if (inl::CompareCoord(s.x, k.x) == 0 && inl::CompareCoord(s.y, k.y) == 0 &&
+                inl::CompareCoord(s.z, k.z) == 0 && (!best || s.pos < best->pos))
+              best = &s;
+          }
+    if (!best) return false;
+    *pos = best->pos;
+    fFound = best;
+    return true;
+  }
+  short Add(char* record, unsigned int, unsigned int* locator) override {
+    if ((!fS || 2 * (std::size_t(fNbEle) + 1) > fM + 1) && !Grow()) return kBddNoMemory;
+    const std::uint32_t pos = std::uint32_t(fNbEle);
+    fFound = nullptr;
+    if (short status = BDDRam::Add(record, pos, locator)) return status;
+    PointRecord r;
+    std::memcpy(&r, record, sizeof r);
+    Put(S{r.x, r.y, r.z, pos, std::int32_t(r.index)});
+    return 0;
+  }
+  short ReadFromPos(char* record, unsigned int pos) const override {
+    if (fFound && fFound->pos == pos) {
+      const PointRecord r{fFound->x, fFound->y, fFound->z, fFound->index};
+      std::memcpy(record, &r, sizeof r);
+      return 0;
+    }
+    return BDDRam::ReadFromPos(record, pos);
+  }
+
+ private:
+  struct S {
+    double x, y, z;
+    std::uint32_t pos;
+    std::int32_t index;
+  };
+  static constexpr std::uint32_t kFree = 0xFFFFFFFFu;
+  bool Grow() {
+    const std::size_t n = fS ? fM + 1 : 0, next = n ? 2 * n : 1024;
+    S* g = static_cast<S*>(std::malloc(next * sizeof(S)));
+    if (!g) return false;
+    for (std::size_t i = 0; i < next; ++i) g[i].pos = kFree;
+    S* old = fS;
+    fS = g;
+    fM = next - 1;
+    for (std::size_t i = 0; i < n; ++i)
+      if (old[i].pos != kFree) Put(old[i]);
+    std::free(old);
+    return true;
+  }
+  void Put(const S& s) {
+    std::size_t i = inl::CellHash(inl::Cell(s.x), inl::Cell(s.y), inl::Cell(s.z)) & fM;
+    while (fS[i].pos != kFree) i = (i + 1) & fM;
+    fS[i] = s;
+  }
+  S* fS = nullptr;
+  std::size_t fM = 0;
+  mutable const S* fFound = nullptr;
+  mutable PointRecord fKey{};
 };
 
 // Points and faces of the stream into a fresh geometry; gives the point count.
@@ -246,7 +398,7 @@ void BM_GridExport(benchmark::State& state) {
     if (!same) state.SkipWithError("the sorted store gives other points or indices");
   }
 
-  double exportS = 0, pfS = 0, hashS = 0, sortedS = 0, exactStoreS = 0;
+  double exportS = 0, pfS = 0, hashS = 0, sortedS = 0, exactStoreS = 0, inlineS = 0;
   for (auto _ : state) {
     const auto t = Clock::now();
     if (Sint32 r = RunExport(app, scene)) state.SkipWithError(("export result " + std::to_string(r)).c_str());
@@ -256,6 +408,7 @@ void BM_GridExport(benchmark::State& state) {
     const std::size_t unique = ExactHash(stream, hashS);
     if (std::size_t(points) != unique) state.SkipWithError("the store and the exact hash disagree");
     PointsAndFaces<ExactPoints>(stream, exactStoreS);
+    if (PointsAndFaces<InlinePoints>(stream, inlineS) != points) state.SkipWithError("the inline store disagrees");
     if (withSorted && PointsAndFaces<SortedPoints>(stream, sortedS) != points)
       state.SkipWithError("the sorted store disagrees");
   }
@@ -270,6 +423,7 @@ void BM_GridExport(benchmark::State& state) {
   state.counters["export_ratio"] = exportS / hashS;
   state.counters["exact_store_s"] = exactStoreS;
   state.counters["store_share"] = pfS / exactStoreS;
+  state.counters["inline_ratio"] = inlineS / hashS;
   if (withSorted) state.counters["sorted_ratio"] = sortedS / hashS;
 }
 
