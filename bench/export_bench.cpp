@@ -149,7 +149,6 @@ inline std::uint32_t CellHash(std::int64_t x, std::int64_t y, std::int64_t z) {
   return std::uint32_t(h);
 }
 
-inline std::uint32_t RecordHash(const PointRecord& r) { return CellHash(Cell(r.x), Cell(r.y), Cell(r.z)); }
 
 }  // namespace inl
 
