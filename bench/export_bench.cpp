@@ -149,7 +149,6 @@ inline std::uint32_t CellHash(std::int64_t x, std::int64_t y, std::int64_t z) {
   return std::uint32_t(h);
 }
 
-
 }  // namespace inl
 
 class InlinePoints : public BDDPoints {
