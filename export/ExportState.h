@@ -54,6 +54,8 @@ struct TExportRun {
   Sint16 faceState;
   double layerZ;
   Uint8 insideVolume;
+  Uint8 nonFiniteTold;    // the user was told of vertices left out
+  Uint8 faceLostVertex;   // the open face left out a non-finite vertex
 };
 
 extern TExportRun* gExp;

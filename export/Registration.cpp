@@ -1,33 +1,115 @@
 #include "export/Registration.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "export/ExportSteps.h"
 #include "sdk/Geometry.h"
 #include "support/HostUtils.h"
+#include "support/ResourceStrings.h"
 
 namespace {
 
+// Error-table entry of the alert about vertices left out.
+constexpr int kErrorNonFiniteVertex = 44;
+
 char* Bytes(PointRecord& r) { return reinterpret_cast<char*>(&r); }
 
+constexpr double kEps = kNearlyEqualEpsilonForWorldCoords;
+
 // -1, 0 or 1 as u orders before, with or after v under the world tolerance.
-short CompareCoord(double u, double v) {
-  const double e = kNearlyEqualEpsilonForWorldCoords;
+// An infinity equals only itself and a NaN only a NaN, which orders last:
+// an infinite tolerance would make every number equal to it.
+inline short CompareCoord(double u, double v) {
   const double au = std::fabs(u), av = std::fabs(v);
-  const double t = (au > e && av > e) ? e * std::fmax(au, av) : e;
-  if (!(std::fabs(u - v) > t)) return 0;
-  return u < v ? -1 : 1;
+  const double t = (au > kEps && av > kEps) ? kEps * (au > av ? au : av) : kEps;
+  if (std::fabs(u - v) <= t && t < HUGE_VAL) return 0;
+  if (u < v) return -1;
+  if (u > v) return 1;
+  if (u == v) return 0;
+  if (std::isnan(u)) return std::isnan(v) ? 0 : 1;
+  return -1;
 }
+
+// Cells of one coordinate: every value below kSmall in magnitude is cell 0;
+// above it a cell spans 2^kCellShift steps of the double's bit pattern (6e-11
+// to 1.2e-10 of the magnitude, far wider than the tolerance). The cell never
+// decreases as the value grows, so a value within t of u lies in the cells of
+// u - t .. u + t: at most two per coordinate.
+constexpr double kSmall = 0x1p-40;  // above kEps
+constexpr int kCellShift = 18;
+constexpr std::uint64_t kCellMask = (std::uint64_t(1) << kCellShift) - 1;
+// More steps of the bit pattern than any tolerance from kSmall on spans
+// (1e-13 of a magnitude is at most 901 of them), with room for rounding.
+constexpr std::uint64_t kEdge = 1024;
+
+inline std::uint64_t Bits(double a) {
+  std::uint64_t b;
+  std::memcpy(&b, &a, sizeof b);
+  return b;
+}
+
+inline std::int64_t Cell(double u) {
+  const double a = std::fabs(u);
+  if (!(a >= kSmall)) return 0;
+  const std::int64_t c = std::int64_t((Bits(a) - Bits(kSmall)) >> kCellShift) + 1;
+  return u < 0 ? -c : c;
+}
+
+struct CellRange {
+  std::int64_t lo, hi;
+};
+
+inline CellRange Cells(double u) {
+  const double a = std::fabs(u);
+  if (a >= kSmall && a <= 0x1p1000) {
+    // Away from a cell's edges, u's own cell is the only one.
+    const std::uint64_t steps = Bits(a) - Bits(kSmall);
+    const std::uint64_t offset = steps & kCellMask;
+    if (offset >= kEdge && offset <= kCellMask - kEdge) {
+      const std::int64_t c = std::int64_t(steps >> kCellShift) + 1;
+      return u < 0 ? CellRange{-c, -c} : CellRange{c, c};
+    }
+  } else if (a < kSmall * (1 - 4 * kEps)) {
+    return {0, 0};
+  }
+  if (!std::isfinite(u)) return {Cell(u), Cell(u)};
+  // The absolute rule matches only values below kSmall, all in u's cell when
+  // u is too; the relative one reaches at most tmax from u (1% covers the
+  // rounding of the two sums).
+  const double tmax = 1.01 * kEps * a;
+  return {Cell(u - tmax), Cell(u + tmax)};
+}
+
+inline std::uint32_t CellHash(std::int64_t x, std::int64_t y, std::int64_t z) {
+  std::uint64_t h = std::uint64_t(x) * 0x9E3779B97F4A7C15ULL + std::uint64_t(y) * 0xC2B2AE3D27D4EB4FULL +
+                    std::uint64_t(z) * 0x165667B19E3779F9ULL;
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93ULL;
+  h ^= h >> 32;
+  return std::uint32_t(h);
+}
+
+inline std::uint32_t RecordHash(const PointRecord& r) { return CellHash(Cell(r.x), Cell(r.y), Cell(r.z)); }
+
+constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+constexpr std::size_t kFirstSlots = 1024;
 
 // Point indices are never negative: a negative value stands for a vertex that
 // could not be stored and is left out, so that the face names only real
-// points.
-void AppendIndices(SlvKit::ISlvList<std::uint32_t>* list, Sint32 count, const Sint32* values) {
+// points. Gives whether a non-finite vertex was among them.
+bool AppendIndices(SlvKit::ISlvList<std::uint32_t>* list, Sint32 count, const Sint32* values) {
+  bool lost = false;
   for (Sint32 i = 0; i < count; ++i) {
-    if (values[i] < 0) continue;
+    if (values[i] < 0) {
+      lost = lost || values[i] == kNonFiniteVertex;
+      continue;
+    }
     if (std::uint32_t* slot = list->add(-1)) *slot = static_cast<std::uint32_t>(values[i]);
   }
+  return lost;
 }
 
 SlvKit::ISlvFace* NewFace() {
@@ -38,6 +120,8 @@ SlvKit::ISlvFace* NewFace() {
 
 }  // namespace
 
+BDDPoints::~BDDPoints() { std::free(fSlots); }
+
 short BDDPoints::Compare(char* record, char* key) const {
   PointRecord a, b;
   std::memcpy(&a, record, sizeof a);
@@ -47,11 +131,94 @@ short BDDPoints::Compare(char* record, char* key) const {
   return CompareCoord(a.z, b.z);
 }
 
+bool BDDPoints::Find(char* key, unsigned int* pos) const {
+  *pos = static_cast<unsigned int>(fNbEle);
+  PointRecord k;
+  std::memcpy(&k, key, sizeof k);
+  const CellRange rx = Cells(k.x), ry = Cells(k.y), rz = Cells(k.z);
+  fLastKey = k;
+  fLastHash = rx.lo == rx.hi && ry.lo == ry.hi && rz.lo == rz.hi ? CellHash(rx.lo, ry.lo, rz.lo)
+                                                                 : CellHash(Cell(k.x), Cell(k.y), Cell(k.z));
+  if (fNbEle <= 0 || !fSlots) return false;
+  std::uint64_t best = ~std::uint64_t(0);
+  for (std::int64_t cx = rx.lo; cx <= rx.hi; ++cx)
+    for (std::int64_t cy = ry.lo; cy <= ry.hi; ++cy)
+      for (std::int64_t cz = rz.lo; cz <= rz.hi; ++cz) {
+        const std::uint32_t h = CellHash(cx, cy, cz);
+        for (std::size_t i = h & fMask; fSlots[i].locator != kEmpty; i = (i + 1) & fMask) {
+          if (fSlots[i].hash != h) continue;
+          const std::uint32_t loc = fSlots[i].locator;
+          PointRecord r;
+          std::memcpy(&r, fBlocs[loc >> 16] + size_t(loc & 0xFFFF) * sizeof r, sizeof r);
+          if (CompareCoord(r.x, k.x) != 0 || CompareCoord(r.y, k.y) != 0 || CompareCoord(r.z, k.z) != 0) continue;
+          const std::uint64_t p = std::uint64_t(loc >> 16) * std::uint64_t(fNbEleBloc) + (loc & 0xFFFF);
+          if (p < best) best = p;
+        }
+      }
+  if (best == ~std::uint64_t(0)) return false;
+  *pos = static_cast<unsigned int>(best);
+  return true;
+}
+
+bool BDDPoints::Grow() {
+  const std::size_t count = fSlots ? fMask + 1 : 0;
+  const std::size_t next = count ? 2 * count : kFirstSlots;
+  Slot* grown = static_cast<Slot*>(std::malloc(next * sizeof(Slot)));
+  if (!grown) return false;
+  std::memset(static_cast<void*>(grown), 0xFF, next * sizeof(Slot));
+  Slot* old = fSlots;
+  fSlots = grown;
+  fMask = next - 1;
+  for (std::size_t i = 0; i < count; ++i)
+    if (old[i].locator != kEmpty) Insert(old[i].locator, old[i].hash);
+  std::free(old);
+  return true;
+}
+
+void BDDPoints::Insert(std::uint32_t locator, std::uint32_t hash) {
+  std::size_t i = hash & fMask;
+  while (fSlots[i].locator != kEmpty) i = (i + 1) & fMask;
+  fSlots[i] = Slot{locator, hash};
+}
+
+short BDDPoints::Add(char* record, unsigned int, unsigned int* locator) {
+  if (fSizeData != int(sizeof(PointRecord))) return kBddReadError;
+  // Room first, so that a failure leaves the store as it was.
+  if ((!fSlots || 2 * (std::size_t(fNbEle) + 1) > fMask + 1) && !Grow()) return kBddNoMemory;
+  unsigned int loc = 0;
+  if (short status = BDDRam::Add(record, static_cast<unsigned int>(fNbEle), &loc)) return status;
+  PointRecord r;
+  std::memcpy(&r, record, sizeof r);
+  // The key of the Find just before is the usual record.
+  const bool same = r.x == fLastKey.x && r.y == fLastKey.y && r.z == fLastKey.z;
+  Insert(loc, same ? fLastHash : RecordHash(r));
+  if (locator) *locator = loc;
+  return 0;
+}
+
+short BDDPoints::ReadFromPos(char* record, unsigned int pos) const {
+  // Records are never reordered: the position names the slot directly.
+  std::memcpy(record, fBlocs[pos / unsigned(fNbEleBloc)] + size_t(pos % unsigned(fNbEleBloc)) * sizeof(PointRecord),
+              sizeof(PointRecord));
+  return 0;
+}
+
+short BDDPoints::BddClear() {
+  if (fSlots) std::memset(static_cast<void*>(fSlots), 0xFF, (fMask + 1) * sizeof(Slot));
+  return BDDRam::BddClear();
+}
+
 short RegisterPoint(const WorldPt3& vertex, Sint32& index, const TransformMatrix& matrix, bool deduplicate) {
   index = -1;
   const WorldPt3 w = PointTransformN(vertex, matrix);
   SlvKit::ISlvList<SlvKit::SlvVec3>* points = gExp->geometry ? gExp->geometry->points() : nullptr;
   if (!points || (deduplicate && !gExp->points)) return 3;
+  if (!std::isfinite(w.x) || !std::isfinite(w.y) || !std::isfinite(w.z)) {
+    index = kNonFiniteVertex;
+    if (!gExp->nonFiniteTold) DoError(kErrorNonFiniteVertex);
+    gExp->nonFiniteTold = 1;
+    return 0;
+  }
 
   PointRecord key{w.x / gExp->scaleKey, w.y / gExp->scaleKey, w.z / gExp->scaleKey, 0};
   unsigned int pos = 0;
@@ -83,6 +250,7 @@ short RegisterPoint(const WorldPt3& vertex, Sint32& index, const TransformMatrix
 
 short BeginRegisterIndex(short material) {
   gExp->currentIndices = nullptr;
+  gExp->faceLostVertex = 0;
   if (material < 0) return 0;
   SlvKit::ISlvFace* face = NewFace();
   if (!face) return 3;
@@ -95,11 +263,19 @@ short BeginRegisterIndex(short material) {
 short RegisterIndex(Sint32 count, const Sint32* indices) {
   if (!gExp->currentIndices) return -1;
   if (count <= 0 || !indices) return 0;
-  AppendIndices(gExp->currentIndices, count, indices);
+  if (AppendIndices(gExp->currentIndices, count, indices)) gExp->faceLostVertex = 1;
   return 0;
 }
 
 short EndRegisterIndex() {
+  // A face that non-finite vertices left below three is no face; it is still
+  // the last one, as the next face begins after this.
+  if (gExp->faceLostVertex && gExp->currentIndices && gExp->currentIndices->count() < 3 && gExp->geometry &&
+      !gExp->currentFace) {
+    if (SlvKit::ISlvList<SlvKit::ISlvFace>* faces = gExp->geometry->faces()) faces->remove(-1);
+    gExp->currentIndices = nullptr;
+  }
+  gExp->faceLostVertex = 0;
   gExp->faceState = 1;
   gExp->currentFace = nullptr;
   return 0;

@@ -13,16 +13,23 @@
 // de-duplicating) and divided by scale in the scene; index receives its place
 // in the point list. 0; 3 when it cannot be stored (the store or the list is
 // full, or there is no geometry), with index -1 and nothing added anywhere.
+// A vertex that is not finite through the matrix is neither stored nor
+// merged: 0 with index kNonFiniteVertex, the user told once per run; a face
+// that loses vertices that way and keeps fewer than three is not written.
 // BeginRegisterIndex: a new face with the material whose index list
 // RegisterIndex then fills; a negative material opens none. 0; 3 when the
 // scene gives no face. RegisterIndex: 0; -1 when no face is open. Negative
 // indices are left out. EndRegisterIndex: 0.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "sdk/Types.h"
 #include "support/RecordStore.h"
+
+// The index RegisterPoint gives a vertex that is not finite: left out of faces.
+constexpr Sint32 kNonFiniteVertex = -2;
 
 // A record of the point store.
 struct PointRecord {
@@ -37,12 +44,45 @@ constexpr short kPointStoreTag = 1;
 constexpr int kPointStorePerBlock = 7000;
 constexpr short kPointStoreBlocks = 10000;
 
-// Records ordered by x, then y, then z. Two coordinates are taken as equal
-// when they are within kNearlyEqualEpsilonForWorldCoords, relative to the
-// larger magnitude when both exceed it, absolute otherwise.
+// The export's point store. Two coordinates are taken as equal when they are
+// within kNearlyEqualEpsilonForWorldCoords, relative to the larger magnitude
+// when both exceed it, absolute otherwise; Compare orders x, then y, then z
+// under that rule (a NaN after every number).
+//
+// Records keep the order they were added in: a position is a record's place
+// in that order. Find looks a key up in a hash of cells of the tolerance,
+// probing every cell that can hold an equal point, so it costs about the same
+// at any count: true with *pos at the earliest added record that compares
+// equal, false with *pos at the count (where Add puts the next record). Add
+// appends whatever pos it is given (775 for a store whose records are not
+// PointRecords). Keys are never changed or removed: Replace that keeps a
+// record's coordinates, Load, Read and BddClear are fine; Delete and
+// WriteAndReindex are not for this store.
 class BDDPoints : public BDDRam {
  public:
+  BDDPoints() = default;
+  ~BDDPoints() override;
+
   short Compare(char* record, char* key) const override;
+  bool Find(char* key, unsigned int* pos) const override;
+  // 0; 770 the store is full; 769 no memory (nothing is stored).
+  short Add(char* record, unsigned int pos, unsigned int* locator) override;
+  short ReadFromPos(char* record, unsigned int pos) const override;
+  short BddClear() override;
+
+ private:
+  struct Slot {
+    std::uint32_t locator;  // kEmpty when free
+    std::uint32_t hash;     // of the record's cell
+  };
+  bool Grow();
+  void Insert(std::uint32_t locator, std::uint32_t hash);
+
+  Slot* fSlots = nullptr;  // owned; a power of two of them, at most half used
+  std::size_t fMask = 0;   // slot count - 1
+  // The last key Find was given and its cell's hash, for the Add after it.
+  mutable PointRecord fLastKey{};
+  mutable std::uint32_t fLastHash = 0;
 };
 
 // Faces with holes, and faces from ready index lists. faceState: 1 a face is

@@ -3,8 +3,13 @@
 // faces with holes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +19,9 @@
 #include "slvkit/SlvKit.h"
 
 namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::string Text(const PointRecord& r) {
   std::ostringstream s;
@@ -48,6 +56,12 @@ TEST(PointStoreCompare, OrdersByXThenYThenZWithinTheWorldTolerance) {
       {"5e-14 is 0 (absolute tolerance)", {5e-14, 0, 0, 0}, {0, 0, 0, 0}, 0},
       {"2e-13 is not 0", {2e-13, 0, 0, 0}, {0, 0, 0, 0}, 1},
       {"one value below epsilon: absolute tolerance", {5e-14, 0, 0, 0}, {1.4e-13, 0, 0, 0}, 0},
+      {"an infinity is not any finite value", {kInf, 0, 0, 0}, {1e300, 0, 0, 0}, 1},
+      {"nor the other infinity", {-kInf, 0, 0, 0}, {kInf, 0, 0, 0}, -1},
+      {"an infinity is itself", {kInf, 0, 0, 0}, {kInf, 0, 0, 0}, 0},
+      {"a NaN is no number", {kNaN, 0, 0, 0}, {0, 0, 0, 0}, 1},
+      {"a NaN after an infinity", {kNaN, 0, 0, 0}, {kInf, 0, 0, 0}, 1},
+      {"two NaNs", {0, kNaN, 0, 0}, {0, kNaN, 0, 0}, 0},
   };
   BDDPoints store;
   for (const Row& r : rows) {
@@ -309,6 +323,215 @@ TEST_F(RegistrationTest, FacesFromReadyIndexLists) {
   EXPECT_EQ(FaceIndices(1), (Indexes{10, 13, 16, 19}));
   EXPECT_EQ(Face(1)->material(), 7);
   EXPECT_EQ(Face(1)->paramA(), 0);
+}
+
+// A matrix whose entries are all 1e308, as a layer link's can be: a vertex
+// beyond (1, 0, 0) overflows, and x - y can give a NaN through inf - inf.
+TransformMatrix Overflowing() {
+  TransformMatrix m;
+  for (auto& row : m.mat)
+    for (double& v : row) v = 1e308;
+  m.offset = {0, 0, 0};
+  return m;
+}
+
+TEST_F(RegistrationTest, ANonFiniteVertexIsNeverStoredOrMerged) {
+  TransformMatrix nan = TransformMatrix::Identity();
+  nan.mat[0][0] = kInf;  // 0 * inf on the other axes: NaN
+  struct Row {
+    const char* name;
+    WorldPt3 vertex;
+    TransformMatrix matrix;
+  };
+  const Row rows[] = {
+      {"overflow to +inf", {2, 2, 2}, Overflowing()},
+      {"overflow to -inf", {-3, 0, 0}, Overflowing()},
+      {"NaN", {0, 1, 0}, nan},
+  };
+  EXPECT_EQ(Register({1, 2, 3}), 0);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Sint32 index = 99;
+    EXPECT_EQ(RegisterPoint(r.vertex, index, r.matrix, true), 0);
+    EXPECT_EQ(index, kNonFiniteVertex);
+    index = 99;
+    EXPECT_EQ(RegisterPoint(r.vertex, index, r.matrix, false), 0) << "without de-duplication too";
+    EXPECT_EQ(index, kNonFiniteVertex);
+  }
+  // Finite vertices after them keep their own points, and a finite vertex
+  // through the same matrix is an ordinary point.
+  EXPECT_EQ(Register({4, 5, 6}), 1);
+  EXPECT_EQ(Register({1, 2, 3}), 0);
+  EXPECT_EQ(Register({0.5, 0, 0}, Overflowing()), 2);
+  EXPECT_EQ(Register({0.5, 0, 0}, Overflowing()), 2);
+  ASSERT_EQ(Points().size(), 3u);
+  EXPECT_EQ(run.pointCount, 3);
+  EXPECT_EQ(store.GetNbEleBdd(), 3);
+  EXPECT_DOUBLE_EQ(Points()[2].x, 5e307);
+  EXPECT_EQ(run.nonFiniteTold, 1);
+}
+
+TEST_F(RegistrationTest, AFaceLeftBelowThreeVerticesByNonFiniteOnesIsNotWritten) {
+  const WorldPt3 far{2, 2, 0};  // not finite through Overflowing()
+  struct Row {
+    const char* name;
+    std::vector<bool> finite;  // per vertex of a quad
+    Indexes expected;          // empty: no face
+  };
+  const Row rows[] = {
+      {"one left out", {true, true, false, true}, {0, 1, 2}},
+      {"two left out", {true, false, true, false}, {}},
+      {"all left out", {false, false, false, false}, {}},
+      {"none left out", {true, true, true, true}, {0, 1, 2, 3}},
+  };
+  const WorldPt3 corners[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    run.geometry = run.manager->objects()->add(-1);
+    store.BddClear();
+    run.pointCount = 0;
+    // The walk's way: every vertex first, then one face.
+    std::vector<Sint32> indices;
+    for (size_t i = 0; i < 4; ++i) {
+      Sint32 index = 0;
+      ASSERT_EQ(RegisterPoint(r.finite[i] ? corners[i] : far, index,
+                              r.finite[i] ? TransformMatrix::Identity() : Overflowing(), true),
+                0);
+      indices.push_back(index);
+    }
+    BeginRegisterIndex(3);
+    RegisterIndex(4, indices.data());
+    EndRegisterIndex();
+    // A face before and after is untouched.
+    Polygon(1, {{5, 5, 5}, {6, 5, 5}, {6, 6, 5}});
+    const int ours = r.expected.empty() ? 0 : 1;
+    ASSERT_EQ(FaceCount(), ours + 1);
+    if (ours) {
+      EXPECT_EQ(FaceIndices(0), r.expected);
+      EXPECT_EQ(Face(0)->material(), 3);
+    }
+    EXPECT_EQ(Face(ours)->material(), 1);
+    EXPECT_EQ(FaceIndices(ours).size(), 3u);
+  }
+  // A short face that lost nothing stays what its caller made it.
+  const Sint32 two[] = {0, 1};
+  BeginRegisterIndex(2);
+  RegisterIndex(2, two);
+  EndRegisterIndex();
+  EXPECT_EQ(FaceIndices(FaceCount() - 1), (Indexes{0, 1}));
+}
+
+// The store against a plain reference: a linear search of the points in the
+// order they were stored, the first one that compares equal wins. The store
+// must give the same index for every key, so that no key equal to a stored
+// point is stored again and the earliest equal one is chosen.
+class PointStoreReference : public ::testing::Test {
+ protected:
+  static std::vector<std::int64_t> Reference(const std::vector<PointRecord>& keys) {
+    BDDPoints cmp;
+    std::vector<PointRecord> stored;
+    std::vector<std::int64_t> out;
+    for (PointRecord k : keys) {
+      std::int64_t found = -1;
+      for (size_t i = 0; i < stored.size() && found < 0; ++i)
+        if (cmp.Compare(reinterpret_cast<char*>(&stored[i]), reinterpret_cast<char*>(&k)) == 0)
+          found = std::int64_t(i);
+      if (found < 0) {
+        found = std::int64_t(stored.size());
+        stored.push_back(k);
+      }
+      out.push_back(found);
+    }
+    return out;
+  }
+  // Through the walk's interface: Find, then ReadFromPos or Add.
+  static std::vector<std::int64_t> Stored(const std::vector<PointRecord>& keys, int perBlock = 7000) {
+    BDDPoints store;
+    EXPECT_EQ(store.BddInit(kPointStoreRecordSize, kPointStoreTag, perBlock, kPointStoreBlocks), 0);
+    std::vector<std::int64_t> out;
+    for (PointRecord k : keys) {
+      unsigned pos = 0;
+      if (store.Find(reinterpret_cast<char*>(&k), &pos)) {
+        PointRecord found{};
+        store.ReadFromPos(reinterpret_cast<char*>(&found), pos);
+        out.push_back(found.index);
+      } else {
+        k.index = store.GetNbEleBdd();
+        EXPECT_EQ(store.Add(reinterpret_cast<char*>(&k), pos, nullptr), 0);
+        out.push_back(k.index);
+      }
+    }
+    return out;
+  }
+  static void Check(const char* name, const std::vector<PointRecord>& keys) {
+    const std::vector<std::int64_t> want = Reference(keys), got = Stored(keys);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+      ASSERT_EQ(got[i], want[i]) << name << ": key " << i << " " << Text(keys[i]);
+  }
+};
+
+TEST_F(PointStoreReference, RandomAndAdversarialSets) {
+  std::mt19937_64 rng(20261226);
+  auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  auto pick = [&](const std::vector<double>& values) { return values[rng() % values.size()]; };
+  // Steps of a few tolerances, up and down: chains where a ~ b and b ~ c but
+  // not a ~ c, and pairs on both sides of any cell edge near the value.
+  auto jitter = [&](double v) {
+    const double t = 1e-13 * std::max(std::fabs(v), 1.0);
+    const double steps[] = {0, 0.3, -0.3, 0.6, -0.6, 0.99, -0.99, 1.01, -1.01, 1.7, 2.2};
+    return v + t * steps[rng() % std::size(steps)];
+  };
+  const std::vector<double> special = {0.0,     -0.0,    1e-13,  -1e-13, 0.9e-13, 2e-13,   0x1p-40,
+                                       -0x1p-40, 0x1p-40 * (1 - 1e-13), 1e-300, -4.9e-324, 1e300,
+                                       -1e300,  1.7e308, -1.7e308, 1.0,    -1.0,    1024.0,  0.5};
+  struct Set {
+    const char* name;
+    std::function<double()> coordinate;
+  };
+  const Set sets[] = {
+      {"random, few repeats", [&] { return std::round(uniform(-50, 50)) * 0.25; }},
+      {"within the tolerance of each other", [&] { return jitter(std::round(uniform(-3, 3)) * 1000.0); }},
+      {"around powers of two (cell edges)",
+       [&] { return jitter(std::ldexp(rng() % 2 ? 1.0 : -1.0, int(rng() % 80) - 40)); }},
+      {"near the small-value edge and zero", [&] { return jitter(pick({0x1p-40, -0x1p-40, 0.0, 1e-13})) ; }},
+      {"special magnitudes", [&] { return rng() % 3 ? pick(special) : jitter(pick(special)); }},
+      {"tiny and huge, jittered relatively", [&] { return pick(special) * (1 + 1e-13 * uniform(-2.5, 2.5)); }},
+  };
+  for (const Set& set : sets) {
+    std::vector<PointRecord> keys;
+    for (int i = 0; i < 3000; ++i) keys.push_back({set.coordinate(), set.coordinate(), set.coordinate(), 0});
+    // Repeats of earlier keys, as shared corners give.
+    for (int i = 0; i < 1000; ++i) keys.push_back(keys[rng() % keys.size()]);
+    Check(set.name, keys);
+  }
+}
+
+TEST_F(PointStoreReference, NonFiniteKeysFollowTheCompareToo) {
+  std::vector<PointRecord> keys = {{kInf, 0, 0, 0},   {1e308, 0, 0, 0}, {0, 0, 0, 0},  {kNaN, 0, 0, 0},
+                                   {-kInf, 0, 0, 0},  {kInf, 0, 0, 0},  {kNaN, 0, 0, 0}, {0, kNaN, kInf, 0},
+                                   {0, kNaN, kInf, 0}, {1.7976931348623157e308, 0, 0, 0}, {1e308, 0, 0, 0}};
+  Check("non-finite", keys);
+}
+
+TEST_F(PointStoreReference, StaysRightAcrossBlocksTableGrowthAndClear) {
+  // Blocks of 7 records and thousands of points: every block and every
+  // doubling of the hash is crossed, and positions map back to the right slot.
+  std::vector<PointRecord> keys;
+  for (int i = 0; i < 5000; ++i) keys.push_back({double(i % 71), double(i % 37), double(i / 2000), 0});
+  const std::vector<std::int64_t> want = Reference(keys);
+  EXPECT_EQ(Stored(keys, 7), want);
+
+  BDDPoints store;
+  ASSERT_EQ(store.BddInit(kPointStoreRecordSize, kPointStoreTag, 7, kPointStoreBlocks), 0);
+  PointRecord a{1, 2, 3, 0};
+  unsigned pos = 0;
+  ASSERT_FALSE(store.Find(reinterpret_cast<char*>(&a), &pos));
+  ASSERT_EQ(store.Add(reinterpret_cast<char*>(&a), pos, nullptr), 0);
+  ASSERT_TRUE(store.Find(reinterpret_cast<char*>(&a), &pos));
+  store.BddClear();
+  EXPECT_FALSE(store.Find(reinterpret_cast<char*>(&a), &pos)) << "a cleared store knows no point";
+  EXPECT_EQ(pos, 0u);
 }
 
 }  // namespace

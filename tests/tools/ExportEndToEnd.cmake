@@ -1,9 +1,10 @@
 # One export through the command-line host, checked with slvdump:
 #   cmake -DSLVHOST=... -DSLVDUMP=... -DDRAWING=... -DWORK=dir [-DUPDATE_HIDDEN_LAYER=name]
-#         -DEXPECT="points=12;faces=7;..." -P ExportEndToEnd.cmake
+#         -DEXPECT="points=12;faces=7;..." [-DALERT=text] -P ExportEndToEnd.cmake
 # Exports DRAWING as a new scene into WORK. With UPDATE_HIDDEN_LAYER, the
 # drawing as the export left it, with that layer hidden, is exported again as
-# an update of the scene. Then compares slvdump --summary with EXPECT.
+# an update of the scene. Then compares slvdump --summary with EXPECT. With
+# ALERT, the export must show exactly one alert, and it must hold that text.
 cmake_minimum_required(VERSION 3.20)
 
 file(REMOVE_RECURSE "${WORK}")
@@ -19,7 +20,15 @@ function(run_export what)
   if(NOT out STREQUAL "0\n")
     message(FATAL_ERROR "${what}: the export answered \"${out}\", expected 0\n${err}")
   endif()
-  if(err MATCHES "alert:")
+  # Semicolons in a text would split the list.
+  string(REPLACE ";" "," flat "${err}")
+  string(REGEX MATCHALL "alert:[^\n]*" alerts "${flat}")
+  list(LENGTH alerts shown)
+  if(ALERT)
+    if(NOT shown EQUAL 1 OR NOT alerts MATCHES "${ALERT}")
+      message(FATAL_ERROR "${what}: expected one alert with \"${ALERT}\", the export showed ${shown}:\n${err}")
+    endif()
+  elseif(shown GREATER 0)
     message(FATAL_ERROR "${what}: the export showed an alert:\n${err}")
   endif()
 endfunction()
