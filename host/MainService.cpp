@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/CallbackDecls.h"
 #include "host/Filing.h"
 #include "host/DialogHost.h"
 #include "host/Host.h"
@@ -9,6 +10,8 @@
 namespace host {
 namespace {
 
+// Where an operation has a callback too, the service answers through the
+// callback's function, so that the two faces cannot drift apart.
 class MainService : public ISDK {
  public:
   explicit MainService(Host& host) : fHost(host) {}
@@ -33,11 +36,7 @@ class MainService : public ISDK {
     return o ? o->type : 0;
   }
 
-  MCObjectHandle GetActiveLayer() override {
-    fHost.CountCall();
-    HostObject* layer = Doc().activeLayer();
-    return layer ? layer->handle() : nullptr;
-  }
+  MCObjectHandle GetActiveLayer() override { return cb::GetCurrentLayer(Cbp()); }
 
   MCObjectHandle GetParentOfType(MCObjectHandle h, Sint16 type) override {
     HostObject* o = Object(h);
@@ -113,15 +112,8 @@ class MainService : public ISDK {
     return routine && (*routine)(args);
   }
 
-  void GetColorIndices(MCObjectHandle h, ObjectColorType& colors) override {
-    if (HostObject* o = Object(h)) colors = o->colors;
-  }
-  void SetColorIndices(MCObjectHandle h, const ObjectColorType& colors) override {
-    if (HostObject* o = Object(h)) {
-      o->colors = colors;
-      o->fillColorByClass = o->penColorByClass = false;
-    }
-  }
+  void GetColorIndices(MCObjectHandle h, ObjectColorType& colors) override { cb::GetColor(Cbp(), h, colors); }
+  void SetColorIndices(MCObjectHandle h, const ObjectColorType& colors) override { cb::SetColor(Cbp(), h, colors); }
   bool IsFillColorByClass(MCObjectHandle h) override { return Flag(h, &HostObject::fillColorByClass); }
   void SetFillColorByClass(MCObjectHandle h) override { SetFlag(h, &HostObject::fillColorByClass); }
   bool IsPenColorByClass(MCObjectHandle h) override { return Flag(h, &HostObject::penColorByClass); }
@@ -133,10 +125,7 @@ class MainService : public ISDK {
   bool IsLineWeightByClass(MCObjectHandle h) override { return Flag(h, &HostObject::lineWeightByClass); }
   void SetLineWeightByClass(MCObjectHandle h) override { SetFlag(h, &HostObject::lineWeightByClass); }
 
-  Sint32 GetFillPattern(MCObjectHandle h) override {
-    HostObject* o = Object(h);
-    return o ? o->fillPattern : 0;
-  }
+  Sint32 GetFillPattern(MCObjectHandle h) override { return cb::GetFillPat(Cbp(), h); }
   void SetFillPattern(MCObjectHandle h, Sint32 pattern) override {
     if (HostObject* o = Object(h)) {
       o->fillPattern = pattern;
@@ -157,12 +146,7 @@ class MainService : public ISDK {
     HostObject* o = Object(h);
     return o ? o->lineWeight : 0;
   }
-  void SetLineWeight(MCObjectHandle h, Sint16 mils) override {
-    if (HostObject* o = Object(h)) {
-      o->lineWeight = mils;
-      o->lineWeightByClass = false;
-    }
-  }
+  void SetLineWeight(MCObjectHandle h, Sint16 mils) override { cb::SetLineWeight(Cbp(), h, mils); }
 
   bool GetPlanarRef(MCObjectHandle h, TPlanarRefID& id) override {
     HostObject* o = Object(h);
@@ -209,18 +193,10 @@ class MainService : public ISDK {
   MCObjectHandle CreateLocus(const WorldPt& p) override { return NewLocus(kLocusType, WorldPt3(p)); }
   MCObjectHandle CreateLocus3D(const WorldPt3& p) override { return NewLocus(kLocus3DType, p); }
   bool InsertIntoContainer(MCObjectHandle h, MCObjectHandle container) override {
-    HostObject* o = Object(h);
+    cb::AddObjectToContainer(Cbp(), h, container);
+    HostObject* o = Doc().Resolve(h);
     HostObject* c = Doc().Resolve(container);
-    if (!o || !c || o->type == kDataObjectType || c->type == kDataObjectType) return false;
-    if (o == Doc().header() || c == Doc().header()) return false;
-    for (HostObject* p = c; p; p = p->parent)
-      if (p == o) return false;
-    auto& from = const_cast<std::vector<HostObject*>&>(Doc().Siblings(o));
-    std::erase(from, o);
-    o->parent = c;
-    c->children.push_back(o);
-    Doc().MarkChanged();
-    return true;
+    return o && c && o->parent == c;
   }
 
   void GetObjectName(MCObjectHandle h, TXString& name) override {
@@ -238,25 +214,16 @@ class MainService : public ISDK {
   }
 
   void GetItemText(Sint32 dialog, Sint32 item, TXString& text) override {
-    DialogItem* found = DialogItemOf(dialog, item);
-    text = found ? TXString(found->text) : TXString();
+    cb::GetItemText(Cbp(), dialog, item, text);
   }
   bool GetBooleanItem(Sint32 dialog, Sint32 item, bool& on) override {
-    DialogItem* found = DialogItemOf(dialog, item);
-    if (!found || (found->kind != sdk::kItemCheckBox && found->kind != sdk::kItemRadioButton)) return false;
-    on = found->on;
-    return true;
+    return cb::GetBooleanItem(Cbp(), dialog, item, on);
   }
-  void SetBooleanItem(Sint32 dialog, Sint32 item, bool on) override {
-    DialogItem* found = DialogItemOf(dialog, item);
-    if (found && (found->kind == sdk::kItemCheckBox || found->kind == sdk::kItemRadioButton)) found->on = on;
-  }
+  void SetBooleanItem(Sint32 dialog, Sint32 item, bool on) override { cb::SetBooleanItem(Cbp(), dialog, item, on); }
   void SetImageItem(Sint32 dialog, Sint32 item, const TXString& spec) override {
     if (DialogItem* found = DialogItemOf(dialog, item, sdk::kItemImage)) found->image = spec.ToUTF8();
   }
-  void EnableItem(Sint32 dialog, Sint32 item, bool enable) override {
-    if (DialogItem* found = DialogItemOf(dialog, item)) found->enabled = enable;
-  }
+  void EnableItem(Sint32 dialog, Sint32 item, bool enable) override { cb::EnableItem(Cbp(), dialog, item, enable); }
   void SetColorPopup(Sint32 dialog, Sint32 item, Sint32 colorIndex) override {
     if (DialogItem* found = DialogItemOf(dialog, item, sdk::kItemColorPopup)) found->color = colorIndex;
   }
@@ -280,26 +247,12 @@ class MainService : public ISDK {
     return column;
   }
   Sint32 InsertListBrowserRow(Sint32 dialog, Sint32 item, Sint32 row, const TXString& text) override {
-    DialogItem* found = DialogItemOf(dialog, item, sdk::kItemListBrowser);
-    if (!found || row < 0) return -1;
-    ListBrowser& list = found->list;
-    row = std::min(row, static_cast<Sint32>(list.rows.size()));
-    ListBrowserRow line;
-    line.cells.resize(std::max<size_t>(1, list.columns.size()));
-    line.cells[0].text = text.ToUTF8();
-    list.rows.insert(list.rows.begin() + row, std::move(line));
-    return row;
+    return cb::InsertListBrowserItem(Cbp(), dialog, item, row, text);
   }
   void GetNameFromInternalIndex(Sint32 index, TXString& name) override {
-    fHost.CountCall();
-    if (const HostTexture* t = Doc().FindTexture(index)) name = TXString(t->name);
-    else if (HostClass* c = Doc().FindClass(index)) name = TXString(c->name);
-    else name.Clear();
+    cb::InternalIndexToNameN(Cbp(), index, name);
   }
-  void AlertMessage(const TXString& text) override {
-    fHost.CountCall();
-    fHost.RecordAlert(text.ToUTF8());
-  }
+  void AlertMessage(const TXString& text) override { AlertInform(text); }
 
   MCObjectHandle GetNamedObject(const TXString& name) override {
     fHost.CountCall();
@@ -328,6 +281,7 @@ class MainService : public ISDK {
 
  private:
   Document& Doc() { return fHost.document(); }
+  CallBackPtr Cbp() { return fHost.callbackBlock(); }
   MCObjectHandle NewLocus(Sint16 type, const WorldPt3& p) {
     fHost.CountCall();
     HostObject* layer = Doc().activeLayer();

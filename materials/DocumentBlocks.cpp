@@ -45,6 +45,12 @@ constexpr size_t kEntryOffset(int j) {
 
 }  // namespace
 
+RGBColor ColorKey(int colour) {
+  RGBColor rgb;
+  GS_ColorIndexToRGB(gCBP, ColorRef(colour), rgb);
+  return rgb;
+}
+
 // ---- TSPrefs ----------------------------------------------------------------------
 
 TSPrefs::TSPrefs(int size, unsigned int tag) : DVKLocalPref(size, tag) {}
@@ -121,11 +127,7 @@ void TSPrefs::UpdateData(char* record, int storedSize, int version, short byteOr
         if (index == -1) continue;
         ColorRecordDO& r = records[made++];
         std::memset(&r, 0, sizeof r);
-        RGBColor rgb;
-        GS_ColorIndexToRGB(gCBP, ColorRef(j), rgb);
-        r.red = rgb.red;
-        r.green = rgb.green;
-        r.blue = rgb.blue;
+        PutColorKey(j, r);
         r.visible = Uint8(record[e + offsetof(LegacyShaderEntry, visible)]);
         r.mIndex = index;
         r.zero = 0;
@@ -192,11 +194,7 @@ void DataTabShaderUpdate(DataTabShader_old* old, DataTabShader* block) {
         ColorRecordDO& r = records[made++];
         std::memset(&r, 0, sizeof r);
         r.mIndex = entry.mIndex;
-        RGBColor rgb;
-        GS_ColorIndexToRGB(gCBP, ColorRef(j), rgb);
-        r.red = rgb.red;
-        r.green = rgb.green;
-        r.blue = rgb.blue;
+        PutColorKey(j, r);
         r.visible = entry.visible;
         // At most 32 bytes, whatever the length byte says (a block read in
         // the machine's order was not clamped by the swap).

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "sdk/HostTypes.h"
 #include "sdk/Types.h"
 #include "support/DataObj.h"
 
@@ -101,6 +102,17 @@ static_assert(offsetof(ColorRecordDO, name) == 6);
 static_assert(offsetof(ColorRecordDO, mIndex) == 134);
 static_assert(offsetof(ColorRecordDO, visible) == 136);
 static_assert(offsetof(ColorRecordDO, zero) == 137);
+
+// A host colour index as the key of a colour record: the index's RGB value
+// in the record's red, green and blue.
+RGBColor ColorKey(int colour);
+template <class Record>
+void PutColorKey(int colour, Record& record) {
+  const RGBColor key = ColorKey(colour);
+  record.red = key.red;
+  record.green = key.green;
+  record.blue = key.blue;
+}
 
 constexpr int kColorRecordDOSize = int(sizeof(ColorRecordDO));
 

@@ -46,9 +46,8 @@ TSColor* TEditShadDlg::Colours() const { return dynamic_cast<TSColor*>(fTable); 
 bool TEditShadDlg::NameTakenByOther(int colour, const Uint16* uniName) const {
   ColorRecordBDD holder{};
   if (!Colours()->FindNameInData(uniName, &holder)) return false;
-  RGBColor rgb;
-  GS_ColorIndexToRGB(gCBP, ColorRef(colour), rgb);
-  return holder.red != rgb.red || holder.green != rgb.green || holder.blue != rgb.blue;
+  const RGBColor key = ColorKey(colour);
+  return holder.red != key.red || holder.green != key.green || holder.blue != key.blue;
 }
 
 int TEditShadDlg::Prep() {

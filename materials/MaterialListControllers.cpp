@@ -153,11 +153,7 @@ int List_Color::GetSel() {
 void List_Color::SetSelect(int colour) {
   if (!fStore) return;
   ColorRecordBDD key{};
-  RGBColor rgb;
-  GS_ColorIndexToRGB(gCBP, ColorRef(colour), rgb);
-  key.red = rgb.red;
-  key.green = rgb.green;
-  key.blue = rgb.blue;
+  PutColorKey(colour, key);
   unsigned int pos = 0;
   if (!fStore->Find(Bytes(key), &pos)) return;
   const Sint32 count = GS_GetNumListBrowserItems(gCBP, fDialogID, fListItem);
@@ -188,11 +184,7 @@ short List_Color::Do_Bib_Modif(int row) {
   const short r = EditShader(&colour, 0, fFromTable);
   if (r != 0) return r;
   ColorRecordBDD key{};
-  RGBColor rgb;
-  GS_ColorIndexToRGB(gCBP, ColorRef(oldColour), rgb);
-  key.red = rgb.red;
-  key.green = rgb.green;
-  key.blue = rgb.blue;
+  PutColorKey(oldColour, key);
   unsigned int pos = 0;
   if (fStore->Find(Bytes(key), &pos)) fStore->Delete(fStore->GetIndexFromPos(pos), pos);
   Uint16 name[kMaterialNameUnits + 1] = {};

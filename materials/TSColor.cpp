@@ -19,14 +19,6 @@ char* Bytes(ColorRecordBDD& r) { return reinterpret_cast<char*>(&r); }
 
 Sint16 ObjectType(MCObjectHandle h) { return (h && gSDK) ? gSDK->GetObjectTypeN(h) : 0; }
 
-void PutRGB(int colour, ColorRecordBDD& r) {
-  RGBColor rgb;
-  GS_ColorIndexToRGB(gCBP, ColorRef(colour), rgb);
-  r.red = rgb.red;
-  r.green = rgb.green;
-  r.blue = rgb.blue;
-}
-
 int ColorIndexOf(const ColorRecordBDD& r) {
   RGBColor rgb;
   rgb.red = r.red;
@@ -104,7 +96,7 @@ short BDDColor::Compare(char* record, char* key) const {
 
 Uint32 BDDColor::AddColor(int colour, const Uint16* uniName) {
   ColorRecordBDD r{};
-  PutRGB(colour, r);
+  PutColorKey(colour, r);
   if (uniName) PPUcopy(uniName, r.name, kMaterialNameUnits);
   r.mIndex = Sint16(colour);
   r.visible = 1;
@@ -244,7 +236,7 @@ short TSColor::WriteTabShaders() {
 short TSColor::GetMIndex(int colour) {
   if (!fStore) return -1;
   ColorRecordBDD r{};
-  PutRGB(colour, r);
+  PutColorKey(colour, r);
   Uint32 pos = 0;
   if (FindInStore(fStore, r, pos)) {
     if (r.mIndex >= 0) return r.mIndex;
@@ -261,7 +253,7 @@ short TSColor::GetMIndex(int colour) {
 
 short TSColor::GetMIndex2(int colour) {
   ColorRecordBDD r{};
-  PutRGB(colour, r);
+  PutColorKey(colour, r);
   Uint32 pos = 0;
   if (FindInStore(fStore, r, pos) && r.mIndex >= 0) return r.mIndex;
   return -1;
@@ -270,7 +262,7 @@ short TSColor::GetMIndex2(int colour) {
 Uint16* TSColor::GetMName(int colour, Uint16* uniName) const {
   uniName[0] = 0;
   ColorRecordBDD r{};
-  PutRGB(colour, r);
+  PutColorKey(colour, r);
   Uint32 pos = 0;
   if (FindInStore(fStore, r, pos)) PPUcopy(r.name, uniName, kMaterialNameUnits);
   return uniName;
@@ -372,14 +364,14 @@ void TSColor::Destock() {
 
 Uint8 TSColor::GetVisibility(int colour) const {
   ColorRecordBDD r{};
-  PutRGB(colour, r);
+  PutColorKey(colour, r);
   Uint32 pos = 0;
   return FindInStore(fStore, r, pos) ? r.visible : 0;
 }
 
 void TSColor::SetVisibility(int colour, Uint8 visible) {
   ColorRecordBDD r{};
-  PutRGB(colour, r);
+  PutColorKey(colour, r);
   Uint32 pos = 0;
   if (!FindInStore(fStore, r, pos)) return;
   r.visible = visible;
@@ -447,7 +439,7 @@ short TSColor::InitTS() {
 
 void TSColor::DeleteMaterial(int colour) {
   ColorRecordBDD r{};
-  PutRGB(colour, r);
+  PutColorKey(colour, r);
   Uint32 pos = 0;
   if (!FindInStore(fStore, r, pos)) return;
   fStore->Delete(fStore->GetIndexFromPos(pos), pos);
@@ -500,7 +492,7 @@ short TSColor::UnusedSlot35() { return -1; }
 short TSColor::AddMaterial(int colour, const Uint16* uniName) {
   if (!fStore) return 3;
   ColorRecordBDD r{};
-  PutRGB(colour, r);
+  PutColorKey(colour, r);
   Uint32 pos = 0;
   ColorRecordBDD existing = r;
   if (FindInStore(fStore, existing, pos)) return 0;
@@ -520,11 +512,11 @@ short TSColor::AddMaterial(int colour, const Uint16* uniName) {
 
 void TSColor::ReplaceMaterial(int oldColour, int newColour, const Uint16* uniName) {
   ColorRecordBDD r{};
-  PutRGB(oldColour, r);
+  PutColorKey(oldColour, r);
   Uint32 pos = 0;
   if (!FindInStore(fStore, r, pos)) return;
   const unsigned int locator = fStore->GetIndexFromPos(pos);
-  PutRGB(newColour, r);
+  PutColorKey(newColour, r);
   r.name[0] = 0;
   if (uniName) PPUcopy(uniName, r.name, kMaterialNameUnits);
   unsigned int position = pos;
@@ -557,6 +549,6 @@ bool TSColor::FindAndGetColor(ColorRecordBDD& record, Uint32& position) const {
 }
 
 bool TSColor::FindAndGetColor(Uint16 colour, ColorRecordBDD& record, Uint32& position) const {
-  PutRGB(colour, record);
+  PutColorKey(colour, record);
   return FindInStore(fStore, record, position);
 }

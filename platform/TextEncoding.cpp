@@ -1,6 +1,6 @@
 #include "platform/TextEncoding.h"
 
-#include "sdk/Utf8.h"
+#include "platform/Utf8.h"
 
 #include <iconv.h>
 
@@ -56,71 +56,6 @@ bool EncodeMacRoman(const char16_t* units, size_t count, std::string& out) {
     while (k < 128 && kMacRomanHigh[k] != u) ++k;
     if (k == 128) return false;
     out[i] = char(0x80 + k);
-  }
-  return true;
-}
-
-// Strict UTF-8: the well-formed byte sequences of the Unicode standard only
-// (no overlong forms, no encoded surrogates, nothing above U+10FFFF).
-bool DecodeUTF8(const unsigned char* s, size_t length, std::u16string& out) {
-  out.clear();
-  out.reserve(length);
-  size_t i = 0;
-  while (i < length) {
-    unsigned char b = s[i];
-    if (b < 0x80) {
-      out.push_back(b);
-      ++i;
-      continue;
-    }
-    int extra;
-    char32_t cp;
-    unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
-    if (b >= 0xC2 && b <= 0xDF) {
-      extra = 1;
-      cp = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      extra = 2;
-      cp = b & 0x0F;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      extra = 3;
-      cp = b & 0x07;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
-    } else {
-      return false;
-    }
-    if (length - i <= size_t(extra)) return false;
-    for (int k = 1; k <= extra; ++k) {
-      unsigned char c = s[i + k];
-      if (k == 1 ? (c < lo || c > hi) : (c & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(char16_t(0xD800 + (cp >> 10)));
-      out.push_back(char16_t(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(char16_t(cp));
-    }
-    i += size_t(extra) + 1;
-  }
-  return true;
-}
-
-bool EncodeUTF8(const char16_t* u, size_t count, std::string& out) {
-  out.clear();
-  out.reserve(count);
-  for (size_t i = 0; i < count; ++i) {
-    char32_t cp = u[i];
-    if (IsSurrogate(cp)) {
-      if (!IsHighSurrogate(cp) || i + 1 >= count || !IsLowSurrogate(u[i + 1])) return false;
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (u[i + 1] - 0xDC00);
-      ++i;
-    }
-    sdk::AppendUTF8(out, cp);
   }
   return true;
 }
@@ -202,7 +137,7 @@ bool DecodeText(CFStringEncoding encoding, const char* bytes, size_t length, std
   if (encoding == kCFStringEncodingMacRoman)
     ok = DecodeMacRoman(reinterpret_cast<const unsigned char*>(bytes), length, out);
   else if (encoding == kCFStringEncodingUTF8)
-    ok = DecodeUTF8(reinterpret_cast<const unsigned char*>(bytes), length, out);
+    ok = utf8::ToUtf16(std::string_view(bytes, length), out) == 0;
   else if (const char* name = IconvName(encoding))
     ok = DecodeIconv(name, bytes, length, out);
   else
@@ -219,7 +154,7 @@ bool EncodeText(CFStringEncoding encoding, const char16_t* units, size_t count, 
   if (encoding == kCFStringEncodingMacRoman)
     ok = EncodeMacRoman(units, count, out);
   else if (encoding == kCFStringEncodingUTF8)
-    ok = EncodeUTF8(units, count, out);
+    ok = utf8::FromUtf16(std::u16string_view(units, count), out) == 0;
   else if (const char* name = IconvName(encoding))
     ok = EncodeIconv(name, units, count, out);
   else

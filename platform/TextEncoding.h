@@ -16,7 +16,7 @@ constexpr CFStringEncoding kCFStringEncodingUTF8 = 0x08000100;
 namespace platform {
 
 // Decodes `length` bytes. False (and `out` empty) when the bytes are not
-// valid in the encoding; overlong UTF-8 and encoded surrogates are invalid.
+// valid in the encoding; for UTF-8, when platform/Utf8.h counts an error.
 bool DecodeText(CFStringEncoding encoding, const char* bytes, size_t length, std::u16string& out);
 
 // Encodes the units. False (and `out` empty) when a character has no form in

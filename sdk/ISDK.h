@@ -55,6 +55,8 @@ class ISDK : public IVWUnknown {
   virtual bool CallLibraryRoutine(const TXString& name, VSFunctionArgs& args, Sint32 reserved) = 0;
 
   // Graphic attributes
+  // The colours the object shows: the class's where they follow the class,
+  // as GS_GetColor answers. Setting them ends "by class".
   virtual void GetColorIndices(MCObjectHandle h, ObjectColorType& colors) = 0;
   virtual void SetColorIndices(MCObjectHandle h, const ObjectColorType& colors) = 0;
   virtual bool IsFillColorByClass(MCObjectHandle h) = 0;

@@ -1,6 +1,6 @@
 #include "sdk/TXString.h"
 
-#include "sdk/Utf8.h"
+#include "platform/Utf8.h"
 
 namespace sdk {
 
@@ -18,72 +18,15 @@ UCChar FoldCase(UCChar u) {
   return u;
 }
 
-std::u16string DecodeUTF8(const std::string& s) {
+std::u16string DecodeUTF8(const std::string& utf8) {
   std::u16string out;
-  out.reserve(s.size());
-  size_t i = 0;
-  while (i < s.size()) {
-    unsigned char b = static_cast<unsigned char>(s[i]);
-    char32_t cp;
-    int extra;
-    if (b < 0x80) {
-      cp = b;
-      extra = 0;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      cp = b & 0x1F;
-      extra = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      cp = b & 0x0F;
-      extra = 2;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      cp = b & 0x07;
-      extra = 3;
-    } else {
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
-    size_t j = 1;
-    for (; j <= size_t(extra) && i + j < s.size(); ++j) {
-      unsigned char c = static_cast<unsigned char>(s[i + j]);
-      if ((c & 0xC0) != 0x80) break;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    bool bad = j != size_t(extra) + 1;
-    if (!bad) {
-      static const char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
-      bad = cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF);
-    }
-    if (bad) {
-      out.push_back(0xFFFD);
-      i += j;
-      continue;
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(UCChar(0xD800 + (cp >> 10)));
-      out.push_back(UCChar(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(UCChar(cp));
-    }
-    i += j;
-  }
+  platform::utf8::ToUtf16(utf8, out);
   return out;
 }
 
-std::string EncodeUTF8(const std::u16string& u) {
+std::string EncodeUTF8(const std::u16string& units) {
   std::string out;
-  out.reserve(u.size());
-  for (size_t i = 0; i < u.size(); ++i) {
-    char32_t cp = u[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < u.size() && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (u[i + 1] - 0xDC00);
-      ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
-    }
-    sdk::AppendUTF8(out, cp);
-  }
+  platform::utf8::FromUtf16(units, out);
   return out;
 }
 

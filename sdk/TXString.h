@@ -53,8 +53,8 @@ bool operator!=(const TXString& a, const char* b);
 namespace sdk {
 // Simple case folding of one unit (Latin, Greek and Cyrillic letters).
 UCChar FoldCase(UCChar u);
-// Lenient UTF-8 decoding used for texts the host and the SDK carry: malformed
-// bytes become U+FFFD, code points above U+FFFF become surrogate pairs.
+// Texts the host and the SDK carry, through platform/Utf8.h: each ill-formed
+// sequence becomes U+FFFD, code points above U+FFFF surrogate pairs.
 std::u16string DecodeUTF8(const std::string& utf8);
 std::string EncodeUTF8(const std::u16string& units);
 }  // namespace sdk

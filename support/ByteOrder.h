@@ -1,5 +1,6 @@
-// Byte order of stored values. Code 1 is little-endian (this machine), 2
-// big-endian; any code other than 1 is treated as big-endian.
+// Byte order of stored values. Code 1 is little-endian, 2 big-endian; any
+// code other than 1 is treated as big-endian. Every swap of the plug-in goes
+// through these; the machine's own order comes from std::endian.
 #pragma once
 
 #include "sdk/Types.h"

@@ -1,5 +1,7 @@
 #include "support/DVKStr.h"
 
+#include "support/ByteOrder.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -287,7 +289,4 @@ void DVKStr::SwapBuffer(char* buf, int len) {
   for (int i = 0; 2 * i + 1 < len; ++i) std::swap(buf[2 * i], buf[2 * i + 1]);
 }
 
-int DVKStr::strSwapLong(int value) {
-  auto v = static_cast<unsigned int>(value);
-  return static_cast<int>((v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24));
-}
+int DVKStr::strSwapLong(int value) { return AlwaysSwapByte(value); }

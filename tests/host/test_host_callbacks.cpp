@@ -130,6 +130,41 @@ TEST_F(HostCallbacks, ColorsFollowTheClassWhenAsked) {
   EXPECT_EQ(colors.fillFore, 9);  // setting a colour ends "by class"
 }
 
+// The callback and the main service are two faces of one colour query: both
+// answer the class's colours where the object's follow the class.
+TEST_F(HostCallbacks, BothFacesAnswerByClassColoursAlike) {
+  InternalIndex walls = doc().AddClass("Walls");
+  doc().FindClass(walls)->colors = {1, 2, 3, 4};
+  host::HostObject* o = doc().NewObject(25, "", doc().NewObject(31, "L", nullptr));
+  o->colors = {5, 6, 7, 8};
+  o->classId = walls;
+  struct Case {
+    const char* name;
+    bool fillByClass, penByClass;
+    std::vector<int> colours;
+  };
+  const Case cases[] = {
+      {"own colours", false, false, {5, 6, 7, 8}},
+      {"fill by class", true, false, {1, 2, 7, 8}},
+      {"pen by class", false, true, {5, 6, 3, 4}},
+      {"both by class", true, true, {1, 2, 3, 4}},
+  };
+  auto list = [](const ObjectColorType& c) {
+    return std::vector<int>{c.fillFore, c.fillBack, c.penFore, c.penBack};
+  };
+  for (const Case& c : cases) {
+    o->fillColorByClass = c.fillByClass;
+    o->penColorByClass = c.penByClass;
+    ObjectColorType callback, service;
+    GS_GetColor(gCBP, o->handle(), callback);
+    gSDK->GetColorIndices(o->handle(), service);
+    EXPECT_EQ(list(callback), c.colours) << c.name << ": callback";
+    EXPECT_EQ(list(service), c.colours) << c.name << ": main service";
+  }
+  gSDK->SetColorIndices(o->handle(), {9, 9, 9, 9});
+  EXPECT_FALSE(o->fillColorByClass || o->penColorByClass) << "setting colours ends \"by class\" on both faces";
+}
+
 TEST_F(HostCallbacks, ClassesAndTexturesByIndexAndName) {
   InternalIndex walls = doc().AddClass("Walls");
   InternalIndex brick = doc().AddTexture("Brick");

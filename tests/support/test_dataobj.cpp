@@ -240,4 +240,22 @@ TEST(DataObjNoHost, LocalPrefWithoutDrawingHeaderLeavesBuffer) {
   EXPECT_EQ(pref.Write(record, 1), -1);
 }
 
+// Stored bytes read the same on a machine of either order.
+TEST(ByteOrder, StoredBytesReadAsTheirCodeSays) {
+  const unsigned char bytes[4] = {0x01, 0x02, 0x03, 0x04};
+  int stored;
+  std::memcpy(&stored, bytes, sizeof stored);
+  EXPECT_EQ(SwapToHost(stored, kBigEndianCode), 0x01020304);
+  EXPECT_EQ(SwapToHost(stored, kLittleEndianCode), 0x04030201);
+  EXPECT_EQ(SwapToHost(stored, char(7)), 0x01020304) << "an unknown code counts as big-endian";
+  EXPECT_EQ(IntelSwapByte(stored), 0x01020304);
+  EXPECT_EQ(AlwaysSwapByte(AlwaysSwapByte(stored)), stored);
+
+  const unsigned short one = 1;
+  unsigned char first;
+  std::memcpy(&first, &one, 1);
+  EXPECT_EQ(GetHostByteOrder(), first == 1 ? kLittleEndianCode : kBigEndianCode);
+}
+
 }  // namespace
+

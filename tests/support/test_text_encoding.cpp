@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "platform/TextEncoding.h"
+#include "platform/Utf8.h"
+#include "sdk/TXString.h"
 #include "text_helpers.h"
 
 using slvtest::Hex;
@@ -143,6 +145,58 @@ TEST(SystemEncodingTest, EnvironmentChoosesTheStartingEncoding) {
         << "SLV_SYSTEM_ENCODING=" << (row.value ? row.value : "(unset)");
   }
   unsetenv("SLV_SYSTEM_ENCODING");
+}
+
+// One error policy on every face of the codec: the converter refuses exactly
+// the texts in which the host's string shows replacements, one U+FFFD for
+// each ill-formed sequence.
+TEST(Utf8Codec, OneErrorPolicyOnEveryFace) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::u16string read;
+    size_t errors;
+  };
+  const Case cases[] = {
+      {"well-formed", "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", u"a\u00E9\u20AC\U0001F600", 0},
+      {"the replacement character itself", "\xEF\xBF\xBD", u"\uFFFD", 0},
+      {"bytes that cannot begin a character", "\xC0\x80\xF5\xFF", u"\uFFFD\uFFFD\uFFFD\uFFFD", 4},
+      {"overlong form", "\xE0\x80\x80" "b", u"\uFFFD" "b", 1},
+      {"cut by a letter", "\xE2\x82" "b", u"\uFFFD" "b", 1},
+      {"cut by the end", "b\xF0\x9F\x98", u"b\uFFFD", 1},
+      {"surrogate, then a stray continuation", "\xED\xA0\x80\x80", u"\uFFFD\uFFFD", 2},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD", 1},
+  };
+  for (const Case& c : cases) {
+    std::u16string read;
+    EXPECT_EQ(platform::utf8::ToUtf16(c.bytes, read), c.errors) << c.name;
+    EXPECT_EQ(read, c.read) << c.name;
+    EXPECT_EQ(TXString(c.bytes).Units(), c.read) << c.name << ": host string";
+    std::u16string strict = u"stale";
+    EXPECT_EQ(platform::DecodeText(kUTF8, c.bytes.data(), c.bytes.size(), strict), c.errors == 0) << c.name;
+    EXPECT_EQ(strict, c.errors == 0 ? c.read : u"") << c.name << ": converter";
+  }
+
+  struct EncodeCase {
+    const char* name;
+    std::u16string units;
+    std::string written;
+    size_t errors;
+  };
+  const EncodeCase encodeCases[] = {
+      {"pair", u"\U0001F600", "\xF0\x9F\x98\x80", 0},
+      {"lone high surrogate", std::u16string(u"x\xD800y"), "x\xEF\xBF\xBDy", 1},
+      {"low before high", std::u16string(u"\xDC00\xD800"), "\xEF\xBF\xBD\xEF\xBF\xBD", 2},
+  };
+  for (const EncodeCase& c : encodeCases) {
+    std::string written;
+    EXPECT_EQ(platform::utf8::FromUtf16(c.units, written), c.errors) << c.name;
+    EXPECT_EQ(written, c.written) << c.name;
+    EXPECT_EQ(TXString(c.units).ToUTF8(), c.written) << c.name << ": host string";
+    std::string strict = "stale";
+    EXPECT_EQ(platform::EncodeText(kUTF8, c.units.data(), c.units.size(), strict), c.errors == 0) << c.name;
+    EXPECT_EQ(strict, c.errors == 0 ? c.written : "") << c.name << ": converter";
+  }
 }
 
 }  // namespace

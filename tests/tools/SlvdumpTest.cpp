@@ -90,7 +90,8 @@ TEST_F(Slvdump, SummaryPrintsTheCountOfEveryListAndTheInfoTexts) {
 TEST_F(Slvdump, JsonHoldsEveryElementAndValue) {
   auto m = newManager();
   buildFullScene(m.get());
-  m->layers()->get(1)->identity()->setName("bad \xFF name \"quoted\"\n");
+  // A cut sequence is one ill-formed sequence, so one replacement.
+  m->layers()->get(1)->identity()->setName("bad \xFF name \xE2\x82 \"quoted\"\n");
   Outcome r = run("'" + saveScene(m.get(), "a.slv") + "'");
   ASSERT_EQ(0, r.status) << r.err;
   nlohmann::json j = nlohmann::json::parse(r.out);
@@ -98,7 +99,7 @@ TEST_F(Slvdump, JsonHoldsEveryElementAndValue) {
   EXPECT_EQ("1.0", j["format"]);
   EXPECT_EQ(3, j["readability"]);
   EXPECT_EQ("8.0.1", j["info"]["version"]);
-  EXPECT_EQ("bad \xEF\xBF\xBD name \"quoted\"\n", j["layers"][1]["name"]);
+  EXPECT_EQ("bad \xEF\xBF\xBD name \xEF\xBF\xBD \"quoted\"\n", j["layers"][1]["name"]);
 
   const auto& shader = j["shaders"][2];
   EXPECT_EQ(hex(m->propertiesManager()->get(2)->identity()->id()), shader["id"]);

@@ -1,4 +1,5 @@
 // slvdump: prints a scene file as JSON, or a summary of its lists.
+#include "platform/Utf8.h"
 #include "slvkit/SlvKit.h"
 
 #include <getopt.h>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace SlvKit;
@@ -63,7 +65,7 @@ class Json {
     out_.append(buf, r.ptr);
     maybeFlush();
   }
-  // Invalid UTF-8 becomes U+FFFD so that the output stays valid JSON.
+  // Ill-formed UTF-8 becomes U+FFFD so that the output stays valid JSON.
   void string(const char* s) {
     out_ += '"';
     const auto* p = reinterpret_cast<const unsigned char*>(s);
@@ -83,14 +85,10 @@ class Json {
         out_ += static_cast<char>(c);
         ++i;
       } else {
-        std::size_t len = utf8Length(p + i, n - i);
-        if (len == 0) {
-          out_ += "\xEF\xBF\xBD";
-          ++i;
-        } else {
-          out_.append(reinterpret_cast<const char*>(p + i), len);
-          i += len;
-        }
+        const platform::utf8::Decoded d = platform::utf8::Next(std::string_view(s + i, n - i));
+        if (d.ok) out_.append(s + i, d.length);
+        else platform::utf8::Append(out_, d.cp);
+        i += d.length;
       }
     }
     out_ += '"';
@@ -144,18 +142,6 @@ class Json {
   }
 
  private:
-  static std::size_t utf8Length(const unsigned char* p, std::size_t n) {
-    std::size_t len = p[0] >= 0xC2 && p[0] <= 0xDF ? 2 : p[0] >= 0xE0 && p[0] <= 0xEF ? 3 : p[0] >= 0xF0 && p[0] <= 0xF4 ? 4 : 0;
-    if (len == 0 || len > n) return 0;
-    std::uint32_t cp = p[0] & (0x7F >> len);
-    for (std::size_t k = 1; k < len; ++k) {
-      if ((p[k] & 0xC0) != 0x80) return 0;
-      cp = (cp << 6) | (p[k] & 0x3F);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
-      return 0;
-    return len;
-  }
   void maybeFlush() {
     if (out_.size() > (1u << 16)) flush();
   }
