@@ -658,7 +658,9 @@ struct Fields {
   }
 };
 
-// The fields of each record and of its parts (docs/scene-format.md).
+// The fields of each record and of its parts (docs/scene-format.md). A new
+// field goes at the end of its record's list, in a new minor version: older
+// readers skip what follows the fields they know.
 template <>
 struct Code<Identity> : Fields<Code<Identity>> {
   static constexpr auto fields() { return std::tuple{Member{&Identity::id_}, Member{&Identity::name_}}; }
