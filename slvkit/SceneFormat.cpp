@@ -761,6 +761,7 @@ static_assert(RecordList<ISlvShader, ShaderImpl>::minRecord() == 48 &&
               RecordList<ISlvLight, LightImpl>::minRecord() == 97 &&
               RecordList<ISlvInstance, InstanceImpl>::minRecord() == 64 && Code<FaceImpl>::minSize() == 16);
 
+// A section holding one of the scene's lists of records.
 template <class I, class Impl>
 struct Records {
   using Coded = RecordList<I, Impl>;
@@ -771,6 +772,7 @@ struct Records {
   const char* what;
 };
 
+// The INFO section: texts of the scene itself.
 struct InfoTexts : Fields<InfoTexts> {
   static constexpr auto fields() { return std::tuple{Member{&SceneContent::creator}, Member{&SceneContent::version}}; }
 };
