@@ -2,33 +2,28 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "sdk/CallBack.h"
 #include "sdk/PluginGlobals.h"
 
 namespace {
 
-// Where each setting lies in the data object.
-constexpr size_t kSetting1At = 84;
-constexpr size_t kSetting2At = 88;
-constexpr size_t kKindAt = 104;
-constexpr size_t kSetting3At = 106;
-constexpr size_t kSetting4At = 107;
-constexpr size_t kSetting5At = 108;
-constexpr size_t kSetting6At = 112;
+// Where each setting lies in the data object: calls f(offset, member) for
+// each, so that drawing puts and reading takes the same layout.
+template <class Light, class F>
+void ForEachSetting(Light& light, F&& f) {
+  f(84, light.setting1);
+  f(88, light.setting2);
+  f(104, light.kind);
+  f(106, light.setting3);
+  f(107, light.setting4);
+  f(108, light.setting5);
+  f(112, light.setting6);
+}
 
 constexpr Sint16 kLineWeight = 10;
 constexpr Sint32 kPenPattern = 2;
-
-template <class T>
-void Put(char* bytes, size_t at, const T& value) {
-  std::memcpy(bytes + at, &value, sizeof value);
-}
-
-template <class T>
-void Take(const char* bytes, size_t at, T& value) {
-  std::memcpy(&value, bytes + at, sizeof value);
-}
 
 void AddToGroup(Handle line, Handle group) {
   if (line) GS_AddObjectToContainer(gCBP, line, group);
@@ -58,13 +53,8 @@ Handle DoDrawLight(LightVueType* light, unsigned char colour) {
   Handle data = GS_NewDataObject(gCBP, group, kLightSymbolTag, kLightSymbolSize);
   if (!data || !*data || GS_GetHandleSize(gCBP, data) < kLightSymbolSize) return nullptr;
   char* bytes = *data;
-  Put(bytes, kSetting1At, light->setting1);
-  Put(bytes, kSetting2At, light->setting2);
-  Put(bytes, kKindAt, light->kind);
-  Put(bytes, kSetting3At, light->setting3);
-  Put(bytes, kSetting4At, light->setting4);
-  Put(bytes, kSetting5At, light->setting5);
-  Put(bytes, kSetting6At, light->setting6);
+  ForEachSetting(std::as_const(*light),
+                 [&](size_t at, const auto& value) { std::memcpy(bytes + at, &value, sizeof value); });
 
   // The axis comes first: GetLightInfo reads the points from it.
   Handle axis = CreatePoly3D(&light->position, &light->target, light->positionHeight, light->targetHeight, colour);
@@ -101,13 +91,7 @@ short GetLightInfo(LightVueType* light, Handle group) {
   Handle data = GS_FindDataObject(gCBP, group, kLightSymbolTag);
   if (!data || !*data || GS_GetHandleSize(gCBP, data) < kLightSymbolSize) return 7;
   const char* bytes = *data;
-  Take(bytes, kSetting1At, light->setting1);
-  Take(bytes, kSetting2At, light->setting2);
-  Take(bytes, kKindAt, light->kind);
-  Take(bytes, kSetting3At, light->setting3);
-  Take(bytes, kSetting4At, light->setting4);
-  Take(bytes, kSetting5At, light->setting5);
-  Take(bytes, kSetting6At, light->setting6);
+  ForEachSetting(*light, [&](size_t at, auto& value) { std::memcpy(&value, bytes + at, sizeof value); });
   return 0;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "slvkit/SlvKit.h"
+#include "slvkit/Utf8.h"
 
 #include <algorithm>
 #include <bit>
@@ -412,10 +413,6 @@ class WarningSink {
   ISlvFeedback* feedback_;
   std::vector<Kind> kinds_;
 };
-
-// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or
-// code points beyond U+10FFFF).
-bool isValidUtf8(const char* s, std::size_t n);
 
 // The consistency check of a scene: referential damage as warnings.
 void checkScene(SceneContent& scene, WarningSink& sink);

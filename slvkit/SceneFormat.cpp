@@ -3,10 +3,13 @@
 #include "slvkit/Scene.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 
 namespace SlvKit::detail {
 namespace {
@@ -26,21 +29,6 @@ constexpr std::uint32_t makeTag(const char (&s)[5]) {
          static_cast<std::uint32_t>(static_cast<unsigned char>(s[2])) << 16 |
          static_cast<std::uint32_t>(static_cast<unsigned char>(s[3])) << 24;
 }
-
-enum Section { kInfo, kShaders, kLayers, kObjects, kCameras, kLights, kInstances, kSectionCount };
-constexpr std::uint32_t kTags[kSectionCount] = {makeTag("INFO"), makeTag("SHDR"), makeTag("LAYR"),
-                                                makeTag("GEOM"), makeTag("CAMR"), makeTag("LITE"),
-                                                makeTag("INST")};
-
-// Smallest encoded record of each kind, including its length field: a count
-// is accepted only when that many records could fit in the bytes left.
-constexpr std::uint64_t kMinShader = 8 + 16 + 4 + 4 + 4 + 4 + 8;
-constexpr std::uint64_t kMinLayer = 8 + 16 + 4;
-constexpr std::uint64_t kMinObject = 8 + 16 + 4 + 4 + 4;
-constexpr std::uint64_t kMinCamera = 8 + 16 + 4 + 24 + 24 + 8 + 8 + 1 + 4;
-constexpr std::uint64_t kMinLight = 8 + 16 + 4 + 4 + 4 + 4 + 24 + 24 + 1 + 8;
-constexpr std::uint64_t kMinInstance = 8 + 16 + 4 + 16 + 4 + 16;
-constexpr std::uint64_t kMinFace = 16;
 
 std::uint16_t ld16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 std::uint32_t ld32(const unsigned char* p) {
@@ -150,9 +138,9 @@ struct Damage : std::runtime_error {
 // allocated on the strength of a length before it is checked against it.
 class Input {
  public:
-  Input(ISlvReadStream& s, std::uint64_t available, std::uint64_t offset)
+  Input(ISlvReadStream& s, std::uint64_t available, std::uint64_t offset, bool newerMinor)
       : s_(s), buf_(new unsigned char[kBufferSize]), streamLeft_(available), limit_(available),
-        offset_(offset) {}
+        offset_(offset), newerMinor_(newerMinor) {}
 
   std::uint64_t offset() const { return offset_; }
   std::uint64_t left() const { return limit_; }
@@ -271,16 +259,18 @@ class Input {
   }
   // Bytes the scope did not use are fields of a newer minor version; in a
   // file of this version or older they are damage.
-  void leave(std::uint64_t outer, bool newerMinor, std::uint64_t& skipped) {
+  void leave(std::uint64_t outer) {
     if (limit_ > 0) {
-      if (!newerMinor)
+      if (!newerMinor_)
         throw Damage(context_ + ": " + std::to_string(limit_) +
                      " bytes at offset " + std::to_string(offset_) + " belong to no field");
-      ++skipped;
+      ++skippedFields_;
       skip(limit_);
     }
     limit_ = outer;
   }
+  // Records and sections whose newer fields were skipped.
+  std::uint64_t skippedFields() const { return skippedFields_; }
 
   void crcBegin() {
     crcFlush();
@@ -318,157 +308,10 @@ class Input {
   std::uint64_t streamLeft_;
   std::uint64_t limit_;
   std::uint64_t offset_;
+  bool newerMinor_;
+  std::uint64_t skippedFields_ = 0;
   std::string context_ = "the file";
 };
-
-struct ReadState {
-  Input& in;
-  bool newerMinor;
-  std::uint64_t skippedFields = 0;
-};
-
-void readInfo(ReadState& st, SceneContent& out) {
-  st.in.text(out.creator);
-  st.in.text(out.version);
-}
-
-template <class F>
-void readRecords(ReadState& st, std::uint64_t minBytes, const char* what, F&& one) {
-  std::uint32_t n = st.in.count(minBytes, what);
-  for (std::uint32_t i = 0; i < n; ++i) {
-    std::uint64_t outer = st.in.enter(st.in.u64());
-    one();
-    st.in.leave(outer, st.newerMinor, st.skippedFields);
-  }
-}
-
-template <class Impl, class I>
-Impl& appendTo(ElementList<I, Impl>& list) {
-  Impl* e = list.append();
-  if (!e) throw Damage("a list is full");
-  return *e;
-}
-
-void readIndices(Input& in, IndexList& list) {
-  std::uint32_t n = in.count(4, "indices");
-  if (!list.resizeForFill(n)) throw std::bad_alloc();
-  in.bytes(list.data(), std::uint64_t{n} * 4);
-  if (!kLittleEndianHost) swapIndices(list.data(), n);
-}
-
-void readObject(ReadState& st, GeometryImpl& g) {
-  Input& in = st.in;
-  in.id(g.identity_.id_);
-  in.text(g.identity_.name_);
-  std::uint32_t np = in.count(24, "points");
-  auto& pts = g.points_.values();
-  pts.resize(np);
-  in.bytes(pts.data(), std::uint64_t{np} * 24);
-  if (!kLittleEndianHost) swapPoints(pts.data(), np);
-  std::uint32_t nf = in.count(kMinFace, "faces");
-  for (std::uint32_t f = 0; f < nf; ++f) {
-    FaceImpl& face = appendTo(g.faces_);
-    // Most faces are small and lie whole in the buffer: one bounds check for
-    // all their fields.
-    if (std::size_t ready = in.ready(); ready >= 16) {
-      const unsigned char* p = in.cursor();
-      std::uint32_t ni = ld32(p + 8);
-      if (ni <= 4 && ready >= 16 + 4 * std::size_t{ni}) {
-        face.material_ = static_cast<std::int32_t>(ld32(p));
-        face.paramA_ = static_cast<std::int32_t>(ld32(p + 4));
-        face.resizeForFill(ni);  // fits in the face itself
-        std::uint32_t* d = face.data();
-        for (std::uint32_t i = 0; i < ni; ++i) d[i] = ld32(p + 12 + 4 * i);
-        std::uint32_t nh = ld32(p + 12 + 4 * ni);
-        in.advance(16 + 4 * std::size_t{ni});
-        if (nh != 0) {
-          in.checkCount(nh, 4, "holes");
-          auto& holes = face.holeList();
-          for (std::uint32_t h = 0; h < nh; ++h) readIndices(in, appendTo(holes));
-        }
-        continue;
-      }
-    }
-    const unsigned char* p = in.take(8);
-    face.material_ = static_cast<std::int32_t>(ld32(p));
-    face.paramA_ = static_cast<std::int32_t>(ld32(p + 4));
-    readIndices(in, face);
-    std::uint32_t nh = in.count(4, "holes");
-    if (nh == 0) continue;
-    auto& holes = face.holeList();
-    for (std::uint32_t h = 0; h < nh; ++h) readIndices(in, appendTo(holes));
-  }
-}
-
-void readSection(ReadState& st, int section, SceneContent& out) {
-  Input& in = st.in;
-  switch (section) {
-    case kInfo:
-      readInfo(st, out);
-      break;
-    case kShaders:
-      readRecords(st, kMinShader, "shaders", [&] {
-        ShaderImpl& s = appendTo(out.shaders);
-        in.id(s.identity_.id_);
-        in.text(s.identity_.name_);
-        s.paramA_ = in.i32();
-        in.color(s.colorA_);
-        in.color(s.colorB_);
-        s.paramB_ = in.f64();
-      });
-      break;
-    case kLayers:
-      readRecords(st, kMinLayer, "layers", [&] {
-        LayerImpl& l = appendTo(out.layers);
-        in.id(l.identity_.id_);
-        in.text(l.identity_.name_);
-      });
-      break;
-    case kObjects:
-      readRecords(st, kMinObject, "objects", [&] { readObject(st, appendTo(out.objects)); });
-      break;
-    case kCameras:
-      readRecords(st, kMinCamera, "cameras", [&] {
-        CameraImpl& c = appendTo(out.cameras);
-        in.id(c.identity_.id_);
-        in.text(c.identity_.name_);
-        in.vec3(c.position_);
-        in.vec3(c.target_);
-        c.paramA_ = in.f64();
-        c.paramB_ = in.f64();
-        c.committed_ = in.flag();
-        std::uint32_t n = in.count(16, "layer ids");
-        auto& ids = c.options_.layerIds_.values();
-        ids.resize(n);
-        in.bytes(ids.data(), std::uint64_t{n} * 16);
-      });
-      break;
-    case kLights:
-      readRecords(st, kMinLight, "lights", [&] {
-        LightImpl& l = appendTo(out.lights);
-        in.id(l.identity_.id_);
-        in.text(l.identity_.name_);
-        l.type_ = in.i32();
-        l.paramA_ = in.i32();
-        in.color(l.color_);
-        in.vec3(l.position_);
-        in.vec3(l.target_);
-        l.shadows_ = in.flag();
-        l.paramB_ = in.f64();
-      });
-      break;
-    case kInstances:
-      readRecords(st, kMinInstance, "instances", [&] {
-        InstanceImpl& x = appendTo(out.instances);
-        in.id(x.identity_.id_);
-        in.text(x.identity_.name_);
-        in.id(x.layer_);
-        in.text(x.kind_);
-        in.id(x.reference_.id_);
-      });
-      break;
-  }
-}
 
 // Writes through a buffer and keeps the running checksum of the current
 // section.
@@ -569,126 +412,416 @@ class Output {
   std::uint64_t count_ = 0;
 };
 
-std::uint64_t textSize(const std::string& s) { return 4 + s.size(); }
+template <class Impl, class I>
+Impl& appendTo(ElementList<I, Impl>& list) {
+  Impl* e = list.append();
+  if (!e) throw Damage("a list is full");
+  return *e;
+}
 
-std::uint64_t indexListSize(const IndexList& l) { return 4 + std::uint64_t{l.size()} * 4; }
+// Code<T> is how a value of type T is stored: minSize() is its smallest
+// encoding (a count is accepted only when that many could fit in the bytes
+// left), size(v), read(in, v, what) and write(out, v). `what` names the
+// entries of a counted list in damage messages. The parts of records (faces,
+// holes) also have load(p, end, v): the value decoded from bytes already in
+// the buffer, false when it is not all there or needs the checked read.
+template <class T>
+struct Code;
 
-std::uint64_t objectSize(const GeometryImpl& g) {
-  std::uint64_t n = 16 + textSize(g.identity_.name_) + 4 + g.points_.values().size() * 24ull + 4;
-  const auto& faces = g.faces_;
-  for (std::uint32_t f = 0; f < faces.size(); ++f) {
-    const FaceImpl& face = faces.at(f);
-    n += 8 + indexListSize(face) + 4;
-    for (std::uint32_t h = 0; h < face.holeCount(); ++h) n += indexListSize(face.hole(h));
+template <std::uint64_t N>
+struct FixedSize {
+  static constexpr std::uint64_t kFixedSize = N;
+  static constexpr std::uint64_t minSize() { return N; }
+  template <class T>
+  static constexpr std::uint64_t size(const T&) {
+    return N;
   }
-  return n;
-}
+};
 
-// Record sizes, without the length field.
-std::uint64_t recordSize(const ShaderImpl& s) { return 16 + textSize(s.identity_.name_) + 4 + 4 + 4 + 8; }
-std::uint64_t recordSize(const LayerImpl& l) { return 16 + textSize(l.identity_.name_); }
-std::uint64_t recordSize(const GeometryImpl& g) { return objectSize(g); }
-std::uint64_t recordSize(const CameraImpl& c) {
-  return 16 + textSize(c.identity_.name_) + 24 + 24 + 8 + 8 + 1 + 4 +
-         c.options_.layerIds_.values().size() * 16ull;
-}
-std::uint64_t recordSize(const LightImpl& l) {
-  return 16 + textSize(l.identity_.name_) + 4 + 4 + 4 + 24 + 24 + 1 + 8;
-}
-std::uint64_t recordSize(const InstanceImpl& x) {
-  return 16 + textSize(x.identity_.name_) + 16 + textSize(x.kind_) + 16;
-}
-
-void writeRecord(Output& o, const ShaderImpl& s) {
-  o.id(s.identity_.id_);
-  o.text(s.identity_.name_);
-  o.i32(s.paramA_);
-  o.color(s.colorA_);
-  o.color(s.colorB_);
-  o.f64(s.paramB_);
-}
-void writeRecord(Output& o, const LayerImpl& l) {
-  o.id(l.identity_.id_);
-  o.text(l.identity_.name_);
-}
-void writeRecord(Output& o, const GeometryImpl& g) {
-  o.id(g.identity_.id_);
-  o.text(g.identity_.name_);
-  const auto& pts = g.points_.values();
-  o.u32(static_cast<std::uint32_t>(pts.size()));
-  if (kLittleEndianHost) {
-    o.put(pts.data(), pts.size() * 24);
-  } else {
-    for (const SlvVec3& p : pts) o.vec3(p);
+template <>
+struct Code<std::int32_t> : FixedSize<4> {
+  static void read(Input& in, std::int32_t& v, const char*) { v = in.i32(); }
+  static void write(Output& o, std::int32_t v) { o.i32(v); }
+  static bool load(const unsigned char*& p, const unsigned char* end, std::int32_t& v) {
+    if (end - p < 4) return false;
+    v = static_cast<std::int32_t>(ld32(p));
+    p += 4;
+    return true;
   }
-  const auto& faces = g.faces_;
-  o.u32(faces.size());
-  for (std::uint32_t f = 0; f < faces.size(); ++f) {
-    const FaceImpl& face = faces.at(f);
-    unsigned char* p = o.room(8);
-    st32(p, static_cast<std::uint32_t>(face.material_));
-    st32(p + 4, static_cast<std::uint32_t>(face.paramA_));
-    o.used(8);
-    o.indices(face.data(), face.size());
-    o.u32(face.holeCount());
-    for (std::uint32_t h = 0; h < face.holeCount(); ++h) o.indices(face.hole(h).data(), face.hole(h).size());
-  }
-}
-void writeRecord(Output& o, const CameraImpl& c) {
-  o.id(c.identity_.id_);
-  o.text(c.identity_.name_);
-  o.vec3(c.position_);
-  o.vec3(c.target_);
-  o.f64(c.paramA_);
-  o.f64(c.paramB_);
-  o.u8(c.committed_ ? 1 : 0);
-  const auto& ids = c.options_.layerIds_.values();
-  o.u32(static_cast<std::uint32_t>(ids.size()));
-  o.put(ids.data(), ids.size() * 16);
-}
-void writeRecord(Output& o, const LightImpl& l) {
-  o.id(l.identity_.id_);
-  o.text(l.identity_.name_);
-  o.i32(l.type_);
-  o.i32(l.paramA_);
-  o.color(l.color_);
-  o.vec3(l.position_);
-  o.vec3(l.target_);
-  o.u8(l.shadows_ ? 1 : 0);
-  o.f64(l.paramB_);
-}
-void writeRecord(Output& o, const InstanceImpl& x) {
-  o.id(x.identity_.id_);
-  o.text(x.identity_.name_);
-  o.id(x.layer_);
-  o.text(x.kind_);
-  o.id(x.reference_.id_);
-}
+};
+template <>
+struct Code<double> : FixedSize<8> {
+  static void read(Input& in, double& v, const char*) { v = in.f64(); }
+  static void write(Output& o, double v) { o.f64(v); }
+};
+template <>
+struct Code<bool> : FixedSize<1> {
+  static void read(Input& in, bool& v, const char*) { v = in.flag(); }
+  static void write(Output& o, bool v) { o.u8(v ? 1 : 0); }
+};
+template <>
+struct Code<SlvColor> : FixedSize<4> {
+  static void read(Input& in, SlvColor& v, const char*) { in.color(v); }
+  static void write(Output& o, const SlvColor& v) { o.color(v); }
+};
+template <>
+struct Code<SlvId> : FixedSize<16> {
+  static constexpr bool kByteOrdered = false;
+  static void read(Input& in, SlvId& v, const char*) { in.id(v); }
+  static void write(Output& o, const SlvId& v) { o.id(v); }
+};
+template <>
+struct Code<SlvVec3> : FixedSize<24> {
+  static constexpr bool kByteOrdered = true;
+  static void read(Input& in, SlvVec3& v, const char*) { in.vec3(v); }
+  static void write(Output& o, const SlvVec3& v) { o.vec3(v); }
+  static void toHost(SlvVec3* p, std::size_t n) { swapPoints(p, n); }
+};
+template <>
+struct Code<std::string> {
+  static constexpr std::uint64_t minSize() { return 4; }
+  static std::uint64_t size(const std::string& s) { return 4 + s.size(); }
+  static void read(Input& in, std::string& s, const char*) { in.text(s); }
+  static void write(Output& o, const std::string& s) { o.text(s); }
+};
 
+// A counted list of fixed-size values (points, layer ids), moved as one block
+// on a little-endian host.
+template <class T>
+struct Code<ValueList<T>> {
+  static constexpr std::uint64_t kEach = Code<T>::minSize();
+  static_assert(sizeof(T) == kEach, "the block copies rely on the file layout of the values");
+
+  static constexpr std::uint64_t minSize() { return 4; }
+  static std::uint64_t size(const ValueList<T>& l) { return 4 + l.values().size() * kEach; }
+  static void read(Input& in, ValueList<T>& l, const char* what) {
+    std::uint32_t n = in.count(kEach, what);
+    auto& v = l.values();
+    v.resize(n);
+    in.bytes(v.data(), std::uint64_t{n} * kEach);
+    if constexpr (Code<T>::kByteOrdered)
+      if (!kLittleEndianHost) Code<T>::toHost(v.data(), n);
+  }
+  static void write(Output& o, const ValueList<T>& l) {
+    const auto& v = l.values();
+    o.u32(static_cast<std::uint32_t>(v.size()));
+    if (kLittleEndianHost || !Code<T>::kByteOrdered) {
+      o.put(v.data(), v.size() * kEach);
+    } else {
+      for (const T& x : v) Code<T>::write(o, x);
+    }
+  }
+};
+
+// The contour of a face or hole.
+template <>
+struct Code<IndexList> {
+  static constexpr std::uint64_t minSize() { return 4; }
+  static std::uint64_t size(const IndexList& l) { return 4 + std::uint64_t{l.size()} * 4; }
+  static void read(Input& in, IndexList& l, const char*) {
+    std::uint32_t n = in.count(4, "indices");
+    if (!l.resizeForFill(n)) throw std::bad_alloc();
+    in.bytes(l.data(), std::uint64_t{n} * 4);
+    if (!kLittleEndianHost) swapIndices(l.data(), n);
+  }
+  static void write(Output& o, const IndexList& l) { o.indices(l.data(), l.size()); }
+  static bool load(const unsigned char*& p, const unsigned char* end, IndexList& l) {
+    if (end - p < 4) return false;
+    std::uint32_t n = ld32(p);
+    if (n > static_cast<std::size_t>(end - p - 4) / 4) return false;
+    if (!l.resizeForFill(n)) throw std::bad_alloc();
+    std::memcpy(l.data(), p + 4, std::size_t{n} * 4);
+    if (!kLittleEndianHost) swapIndices(l.data(), n);
+    p += 4 + std::size_t{n} * 4;
+    return true;
+  }
+};
+template <>
+struct Code<HoleImpl> : Code<IndexList> {};
+
+// A counted list of the parts of a record (faces, holes): no length fields.
+template <class I, class Impl>
+struct Code<ElementList<I, Impl>> {
+  static constexpr std::uint64_t minSize() { return 4; }
+  static std::uint64_t size(const ElementList<I, Impl>& l) {
+    std::uint64_t n = 4;
+    for (std::uint32_t i = 0; i < l.size(); ++i) n += Code<Impl>::size(l.at(i));
+    return n;
+  }
+  static std::uint32_t readCount(Input& in, const char* what) { return in.count(Code<Impl>::minSize(), what); }
+  static void readEntries(Input& in, ElementList<I, Impl>& l, std::uint32_t n) {
+    for (std::uint32_t i = 0; i < n; ++i) {
+      Impl& e = appendTo(l);
+      // Most parts are small and lie whole in the buffer: decoded there with
+      // one bounds check each; the others take the checked read.
+      const unsigned char* start = in.cursor();
+      const unsigned char* p = start;
+      if (Code<Impl>::load(p, start + in.ready(), e)) {
+        in.advance(static_cast<std::size_t>(p - start));
+      } else {
+        Code<Impl>::read(in, e, nullptr);
+      }
+    }
+  }
+  static void read(Input& in, ElementList<I, Impl>& l, const char* what) { readEntries(in, l, readCount(in, what)); }
+  static void write(Output& o, const ElementList<I, Impl>& l) {
+    o.u32(l.size());
+    for (std::uint32_t i = 0; i < l.size(); ++i) Code<Impl>::write(o, l.at(i));
+  }
+};
+
+// A part list made on its first entry; stored as an empty list without one.
 template <class L>
-std::uint64_t listSize(const L& list) {
-  std::uint64_t n = 4;
-  for (std::uint32_t i = 0; i < list.size(); ++i) n += 8 + recordSize(list.at(i));
-  return n;
-}
-
-template <class L>
-void writeList(Output& o, const L& list) {
-  o.u32(list.size());
-  for (std::uint32_t i = 0; i < list.size(); ++i) {
-    const auto& e = list.at(i);
-    std::uint64_t size = recordSize(e);
-    o.u64(size);
-    std::uint64_t start = o.count();
-    writeRecord(o, e);
-    if (o.count() - start != size) throw std::logic_error("SlvKit: record size mismatch while writing");
+struct Code<std::unique_ptr<L>> {
+  static constexpr std::uint64_t minSize() { return 4; }
+  static std::uint64_t size(const std::unique_ptr<L>& p) { return p ? Code<L>::size(*p) : 4; }
+  static void read(Input& in, std::unique_ptr<L>& p, const char* what) {
+    std::uint32_t n = Code<L>::readCount(in, what);
+    if (n == 0) return;
+    if (!p) p = std::make_unique<L>();
+    Code<L>::readEntries(in, *p, n);
   }
-}
+  static void write(Output& o, const std::unique_ptr<L>& p) {
+    if (p) {
+      Code<L>::write(o, *p);
+    } else {
+      o.u32(0);
+    }
+  }
+  // Only an empty list: entries take the checked read.
+  static bool load(const unsigned char*& p, const unsigned char* end, std::unique_ptr<L>&) {
+    if (end - p < 4 || ld32(p) != 0) return false;
+    p += 4;
+    return true;
+  }
+};
 
+// A field that is a member of the value that holds it; `what` for counted lists.
+template <class C, class T>
+struct Member {
+  using Coded = Code<T>;
+  constexpr Member(T C::*m, const char* w = nullptr) : member(m), what(w) {}
+  T& of(C& c) const { return c.*member; }
+  const T& of(const C& c) const { return c.*member; }
+  T C::*member;
+  const char* what;
+};
+
+// A field that is the base class B of the value.
+template <class C, class B>
+struct BasePart {
+  using Coded = Code<B>;
+  B& of(C& c) const { return c; }
+  const B& of(const C& c) const { return c; }
+  const char* what = nullptr;
+};
+
+template <class C>
+constexpr bool kFixed = requires { C::kFixedSize; };
+
+// A value made of fields: D::fields() lists them in file order, and that one
+// list gives the value's reading, writing, size and smallest size.
+template <class D>
+struct Fields {
+  static constexpr std::uint64_t minSize() {
+    return std::apply([](auto... f) { return (std::uint64_t{0} + ... + decltype(f)::Coded::minSize()); },
+                      D::fields());
+  }
+  // The bytes of the fixed-size fields before the first one of variable size.
+  static constexpr std::uint64_t fixedHead() {
+    std::uint64_t n = 0;
+    bool fixed = true;
+    std::apply([&](auto... f) { ((fixed = fixed && kFixed<typename decltype(f)::Coded>,
+                                  n += fixed ? decltype(f)::Coded::minSize() : 0), ...); },
+               D::fields());
+    return n;
+  }
+  template <class C>
+  static std::uint64_t size(const C& c) {
+    return std::apply([&](auto... f) { return (std::uint64_t{0} + ... + decltype(f)::Coded::size(f.of(c))); },
+                      D::fields());
+  }
+  // The fixed-size head is checked as one piece before any field is read.
+  template <class C>
+  static void read(Input& in, C& c, const char*) {
+    if constexpr (fixedHead() > 0) in.need(fixedHead());
+    std::apply([&](auto... f) { (decltype(f)::Coded::read(in, f.of(c), f.what), ...); }, D::fields());
+  }
+  template <class C>
+  static bool load(const unsigned char*& p, const unsigned char* end, C& c) {
+    return std::apply([&](auto... f) { return (decltype(f)::Coded::load(p, end, f.of(c)) && ...); },
+                      D::fields());
+  }
+  template <class C>
+  static void write(Output& o, const C& c) {
+    std::apply([&](auto... f) { (decltype(f)::Coded::write(o, f.of(c)), ...); }, D::fields());
+  }
+};
+
+// The fields of each record and of its parts (docs/scene-format.md). A new
+// field goes at the end of its record's list, in a new minor version: older
+// readers skip what follows the fields they know.
+template <>
+struct Code<Identity> : Fields<Code<Identity>> {
+  static constexpr auto fields() { return std::tuple{Member{&Identity::id_}, Member{&Identity::name_}}; }
+};
+template <>
+struct Code<ReferenceImpl> : Fields<Code<ReferenceImpl>> {
+  static constexpr auto fields() { return std::tuple{Member{&ReferenceImpl::id_}}; }
+};
+template <>
+struct Code<CameraOptionsImpl> : Fields<Code<CameraOptionsImpl>> {
+  static constexpr auto fields() { return std::tuple{Member{&CameraOptionsImpl::layerIds_, "layer ids"}}; }
+};
+template <>
+struct Code<ShaderImpl> : Fields<Code<ShaderImpl>> {
+  static constexpr auto fields() {
+    return std::tuple{Member{&ShaderImpl::identity_}, Member{&ShaderImpl::paramA_}, Member{&ShaderImpl::colorA_},
+                      Member{&ShaderImpl::colorB_}, Member{&ShaderImpl::paramB_}};
+  }
+};
+template <>
+struct Code<LayerImpl> : Fields<Code<LayerImpl>> {
+  static constexpr auto fields() { return std::tuple{Member{&LayerImpl::identity_}}; }
+};
+template <>
+struct Code<FaceImpl> : Fields<Code<FaceImpl>> {
+  static constexpr auto fields() {
+    return std::tuple{Member{&FaceImpl::material_}, Member{&FaceImpl::paramA_}, BasePart<FaceImpl, IndexList>{},
+                      Member{&FaceImpl::holes_, "holes"}};
+  }
+};
+template <>
+struct Code<GeometryImpl> : Fields<Code<GeometryImpl>> {
+  static constexpr auto fields() {
+    return std::tuple{Member{&GeometryImpl::identity_}, Member{&GeometryImpl::points_, "points"},
+                      Member{&GeometryImpl::faces_, "faces"}};
+  }
+};
+template <>
+struct Code<CameraImpl> : Fields<Code<CameraImpl>> {
+  static constexpr auto fields() {
+    return std::tuple{Member{&CameraImpl::identity_}, Member{&CameraImpl::position_}, Member{&CameraImpl::target_},
+                      Member{&CameraImpl::paramA_},   Member{&CameraImpl::paramB_},   Member{&CameraImpl::committed_},
+                      Member{&CameraImpl::options_}};
+  }
+};
+template <>
+struct Code<LightImpl> : Fields<Code<LightImpl>> {
+  static constexpr auto fields() {
+    return std::tuple{Member{&LightImpl::identity_}, Member{&LightImpl::type_},     Member{&LightImpl::paramA_},
+                      Member{&LightImpl::color_},    Member{&LightImpl::position_}, Member{&LightImpl::target_},
+                      Member{&LightImpl::shadows_},  Member{&LightImpl::paramB_}};
+  }
+};
+template <>
+struct Code<InstanceImpl> : Fields<Code<InstanceImpl>> {
+  static constexpr auto fields() {
+    return std::tuple{Member{&InstanceImpl::identity_}, Member{&InstanceImpl::layer_}, Member{&InstanceImpl::kind_},
+                      Member{&InstanceImpl::reference_}};
+  }
+};
+
+// A section's list: each record behind its length, so that a reader can skip
+// the fields of a newer version.
+template <class I, class Impl>
+struct RecordList {
+  static constexpr std::uint64_t minRecord() { return 8 + Code<Impl>::minSize(); }
+  static std::uint64_t size(const ElementList<I, Impl>& l) {
+    std::uint64_t n = 4;
+    for (std::uint32_t i = 0; i < l.size(); ++i) n += 8 + Code<Impl>::size(l.at(i));
+    return n;
+  }
+  static void read(Input& in, ElementList<I, Impl>& l, const char* what) {
+    std::uint32_t n = in.count(minRecord(), what);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      std::uint64_t outer = in.enter(in.u64());
+      Code<Impl>::read(in, appendTo(l), nullptr);
+      in.leave(outer);
+    }
+  }
+  static void write(Output& o, const ElementList<I, Impl>& l) {
+    o.u32(l.size());
+    for (std::uint32_t i = 0; i < l.size(); ++i) {
+      const Impl& e = l.at(i);
+      std::uint64_t size = Code<Impl>::size(e);
+      o.u64(size);
+      std::uint64_t start = o.count();
+      Code<Impl>::write(o, e);
+      if (o.count() - start != size) throw std::logic_error("SlvKit: record size mismatch while writing");
+    }
+  }
+};
+
+// The smallest records, with their length fields, as the format documents them.
+static_assert(RecordList<ISlvShader, ShaderImpl>::minRecord() == 48 &&
+              RecordList<ISlvLayer, LayerImpl>::minRecord() == 28 &&
+              RecordList<ISlvGeometry, GeometryImpl>::minRecord() == 36 &&
+              RecordList<ISlvCamera, CameraImpl>::minRecord() == 97 &&
+              RecordList<ISlvLight, LightImpl>::minRecord() == 97 &&
+              RecordList<ISlvInstance, InstanceImpl>::minRecord() == 64 && Code<FaceImpl>::minSize() == 16);
+
+// A section holding one of the scene's lists of records.
+template <class I, class Impl>
+struct Records {
+  using Coded = RecordList<I, Impl>;
+  constexpr Records(ElementList<I, Impl> SceneContent::*m, const char* w) : member(m), what(w) {}
+  ElementList<I, Impl>& of(SceneContent& c) const { return c.*member; }
+  const ElementList<I, Impl>& of(const SceneContent& c) const { return c.*member; }
+  ElementList<I, Impl> SceneContent::*member;
+  const char* what;
+};
+
+// The INFO section: texts of the scene itself.
+struct InfoTexts : Fields<InfoTexts> {
+  static constexpr auto fields() { return std::tuple{Member{&SceneContent::creator}, Member{&SceneContent::version}}; }
+};
+struct Info {
+  using Coded = InfoTexts;
+  SceneContent& of(SceneContent& c) const { return c; }
+  const SceneContent& of(const SceneContent& c) const { return c; }
+  const char* what = nullptr;
+};
+
+template <class Body>
+struct Section {
+  constexpr Section(const char (&name)[5], Body b) : tag(makeTag(name)), body(b) {}
+  std::uint32_t tag;
+  Body body;
+};
+
+// The sections in the order they are written.
+constexpr auto kSections =
+    std::tuple{Section{"INFO", Info{}},
+               Section{"SHDR", Records{&SceneContent::shaders, "shaders"}},
+               Section{"LAYR", Records{&SceneContent::layers, "layers"}},
+               Section{"GEOM", Records{&SceneContent::objects, "objects"}},
+               Section{"CAMR", Records{&SceneContent::cameras, "cameras"}},
+               Section{"LITE", Records{&SceneContent::lights, "lights"}},
+               Section{"INST", Records{&SceneContent::instances, "instances"}}};
+constexpr auto kTags = std::apply([](const auto&... s) { return std::array{s.tag...}; }, kSections);
+constexpr std::uint32_t kSectionCount = kTags.size();
+
+// Calls f(index, section) for each section in order.
 template <class F>
-void writeSection(Output& o, int section, std::uint64_t size, F&& body) {
+void forEachSection(F&& f) {
+  std::apply(
+      [&](const auto&... s) {
+        std::uint32_t i = 0;
+        (f(i++, s), ...);
+      },
+      kSections);
+}
+
+void readSection(Input& in, std::uint32_t section, SceneContent& out) {
+  forEachSection([&](std::uint32_t i, const auto& s) {
+    if (i == section) decltype(s.body)::Coded::read(in, s.body.of(out), s.body.what);
+  });
+}
+template <class F>
+void writeSection(Output& o, std::uint32_t tag, std::uint64_t size, F&& body) {
   o.crcBegin();
-  o.u32(kTags[section]);
+  o.u32(tag);
   o.u64(size);
   std::uint64_t start = o.count();
   body();
@@ -721,8 +854,7 @@ void readScene(ISlvReadStream& stream, SceneContent& out, WarningSink& sink) {
   if (stream.tell() != start + h.size || total - start < h.size)
     throw Damage("the stream does not report its position and size consistently");
 
-  Input in(stream, total - start - h.size, h.size);
-  ReadState st{in, h.readability == ISlvMgr::eReadableNewerMinor};
+  Input in(stream, total - start - h.size, h.size, h.readability == ISlvMgr::eReadableNewerMinor);
   bool seen[kSectionCount] = {};
   for (std::uint32_t i = 0; i < h.sectionCount; ++i) {
     in.setContext("the file");
@@ -736,7 +868,7 @@ void readScene(ISlvReadStream& stream, SceneContent& out, WarningSink& sink) {
       throw Damage("section " + std::to_string(i) + " '" + name + "' at offset " + std::to_string(at) +
                    " claims " + std::to_string(len) + " bytes but only " + std::to_string(in.left()) +
                    " are left: the file is truncated or damaged");
-    int section = static_cast<int>(std::find(kTags, kTags + kSectionCount, tag) - kTags);
+    auto section = static_cast<std::uint32_t>(std::find(kTags.begin(), kTags.end(), tag) - kTags.begin());
     std::string context = "section '" + name + "'";
     in.setContext(context);
     std::uint64_t outer = in.enter(len);
@@ -748,18 +880,18 @@ void readScene(ISlvReadStream& stream, SceneContent& out, WarningSink& sink) {
     } else {
       if (seen[section]) throw Damage("section '" + name + "' appears twice");
       seen[section] = true;
-      readSection(st, section, out);
+      readSection(in, section, out);
     }
-    in.leave(outer, st.newerMinor, st.skippedFields);
+    in.leave(outer);
     std::uint32_t crc = in.crcEnd();
     in.setContext(context);
     if (in.u32() != crc)
       throw Damage("section '" + name + "' at offset " + std::to_string(at) +
                    " is damaged (checksum mismatch)");
   }
-  if (st.skippedFields > 0)
+  if (in.skippedFields() > 0)
     sink.warn("newer fields skipped", "the file is format " + version.toString() + "; " +
-                                          std::to_string(st.skippedFields) +
+                                          std::to_string(in.skippedFields()) +
                                           " records or sections held fields of that newer version, which were skipped");
 }
 
@@ -774,16 +906,11 @@ void writeScene(const SceneContent& scene, ISlvWriteStream& stream) {
   st32(h + 28, crc32c(h, kHeaderSize - 4));
   o.put(h, kHeaderSize);
 
-  writeSection(o, kInfo, textSize(scene.creator) + textSize(scene.version), [&] {
-    o.text(scene.creator);
-    o.text(scene.version);
+  forEachSection([&](std::uint32_t, const auto& s) {
+    using Coded = typename decltype(s.body)::Coded;
+    const auto& part = s.body.of(scene);
+    writeSection(o, s.tag, Coded::size(part), [&] { Coded::write(o, part); });
   });
-  writeSection(o, kShaders, listSize(scene.shaders), [&] { writeList(o, scene.shaders); });
-  writeSection(o, kLayers, listSize(scene.layers), [&] { writeList(o, scene.layers); });
-  writeSection(o, kObjects, listSize(scene.objects), [&] { writeList(o, scene.objects); });
-  writeSection(o, kCameras, listSize(scene.cameras), [&] { writeList(o, scene.cameras); });
-  writeSection(o, kLights, listSize(scene.lights), [&] { writeList(o, scene.lights); });
-  writeSection(o, kInstances, listSize(scene.instances), [&] { writeList(o, scene.instances); });
   o.flush();
 }
 

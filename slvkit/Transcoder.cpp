@@ -19,19 +19,6 @@ constexpr std::uint16_t kMacRomanHigh[128] = {
     0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4, 0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9,
     0x0131, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7};
 
-void appendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 }  // namespace
 
 CSlvUtf8Transcoder::CSlvUtf8Transcoder(int sourceEncoding) : encoding_(sourceEncoding) {
@@ -56,7 +43,7 @@ std::string CSlvUtf8Transcoder::toUtf8(const char* text, std::size_t length) con
   out.reserve(length);
   for (std::size_t i = 0; i < length; ++i) {
     auto c = static_cast<unsigned char>(text[i]);
-    appendUtf8(out, c < 0x80 ? c : kMacRomanHigh[c - 0x80]);
+    detail::appendUtf8(out, c < 0x80 ? c : kMacRomanHigh[c - 0x80]);
   }
   return out;
 }

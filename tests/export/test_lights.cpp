@@ -1,11 +1,13 @@
 // Collected and default lights into the scene, and the legacy light symbol.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "export/ExportSteps.h"
@@ -326,6 +328,15 @@ TEST_F(LightSymbolTest, GetLightInfoReadsBackWhatWasDrawn) {
   Sint16 storedKind = 0;
   std::memcpy(&storedKind, data->bytes.data() + 104, 2);
   EXPECT_EQ(storedKind, 2);
+  // The settings' places in the stored object (bytes 84 to 113), little-endian.
+  std::vector<unsigned char> expected(30, 0);
+  const std::pair<size_t, std::vector<unsigned char>> placed[] = {
+      {84, {11, 0}},     {88, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+      {104, {2, 0}},     {106, {33}},
+      {107, {44}},       {108, {0x23, 0x7A, 0x08, 0x00}},
+      {112, {0xFA, 0xFF}}};
+  for (const auto& [at, bytes] : placed) std::copy(bytes.begin(), bytes.end(), expected.begin() + long(at - 84));
+  EXPECT_EQ(std::vector<unsigned char>(data->bytes.begin() + 84, data->bytes.begin() + 114), expected);
 
   LightVueType read{};
   ASSERT_EQ(GetLightInfo(&read, group), 0);

@@ -160,6 +160,18 @@ TEST(CSlvUtf8Transcoder, ThrowsWhenItCannot) {
     EXPECT_THROW(utf8.toUtf8(bad), std::invalid_argument) << bad;
 }
 
+// The first and last code points of each sequence length and around the
+// surrogates pass as they are; the forms just beyond them do not.
+TEST(CSlvUtf8Transcoder, Utf8AtTheEdgesOfWellFormed) {
+  CSlvUtf8Transcoder utf8(eSlvUtf8);
+  for (const char* good : {"\x7F", "\xC2\x80", "\xDF\xBF", "\xE0\xA0\x80", "\xED\x9F\xBF", "\xEE\x80\x80",
+                           "\xEF\xBF\xBF", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF", "a\xC3\xA9z"})
+    EXPECT_EQ(good, utf8.toUtf8(good)) << good;
+  for (const char* bad : {"\x80", "\xC1\xBF", "\xE0\x9F\xBF", "\xED\xBF\xBF", "\xF0\x8F\xBF\xBF", "\xF5\x80\x80\x80",
+                          "\xF0\x90\x80", "\xC3\x28", "a\xE2\x82"})
+    EXPECT_THROW(utf8.toUtf8(bad), std::invalid_argument) << bad;
+}
+
 TEST(SlvMgr, SetInfoConvertsMacRoman) {
   auto m = newManager();
   m->setInfo("Cr\x8E" "ateur", "8.0", eSlvMacRoman);
