@@ -1,13 +1,12 @@
 #include "host/DrawingFile.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "filereplace/FileReplace.h"
 #include "host/Base64.h"
 #include "host/DrawingFileFormat.h"
 #include "host/RecordFile.h"
-#include "platform/FileManager.h"
 
 namespace fs = std::filesystem;
 using host::drawing_file::Json;
@@ -213,21 +212,9 @@ std::string FormatDrawing(const Document& document) {
 }
 
 void SaveDrawing(const Document& document, const fs::path& file) {
-  std::string text = FormatDrawing(document);
-  const platform::TemporaryNames saving{"", ".tmp-"};
-  const fs::path temp = platform::TemporaryName(file.string(), saving);
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) throw DrawingFileError(file.string() + ": cannot write the drawing file");
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = (std::fflush(f) == 0) && ok;
-  ok = (std::fclose(f) == 0) && ok;
-  std::error_code ec;
-  if (ok) fs::rename(temp, file, ec);
-  if (!ok || ec) {
-    fs::remove(temp, ec);
-    throw DrawingFileError(file.string() + ": cannot write the drawing file");
-  }
-  platform::RemoveStaleTemporaries(file.string(), saving);  // what killed saves left
+  const filereplace::TemporaryNames saving{"", ".tmp-"};
+  const filereplace::Status saved = filereplace::ReplaceFile(file.string(), FormatDrawing(document), saving);
+  if (!saved.ok()) throw DrawingFileError(file.string() + ": cannot write the drawing file: " + saved.reason());
 }
 
 }  // namespace host
