@@ -64,9 +64,8 @@ std::uint64_t Random64() {
 // The rename reaches the disk with the folder's entry; a folder that cannot
 // be synced is no reason to fail a write that is in place.
 void SyncFolderOf(const std::string& path) {
-  std::string folder = FolderOf(path);
-  if (folder.empty()) folder = ".";
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::string folder = FolderOf(path);
+  int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   (void)::fsync(fd);
   ::close(fd);
@@ -80,8 +79,9 @@ std::string Status::reason() const { return std::strerror(error); }
 
 std::string TemporaryName(const std::string& target, const TemporaryNames& names, std::uint64_t serial) {
   std::string name = FolderOf(target) + names.lead + NameOf(target) + names.mark + std::to_string(::getpid());
-  if (names.suffix == Suffix::kSerial) name += '-' + std::to_string(serial);
-  if (names.suffix == Suffix::kRandom) name += '-' + Hex64(serial);
+  if (names.suffix == Suffix::kNone) return name;
+  name += '-';
+  name += names.suffix == Suffix::kSerial ? std::to_string(serial) : Hex64(serial);
   return name;
 }
 
