@@ -1,10 +1,5 @@
 #include "platform/FileManager.h"
 
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -18,61 +13,7 @@ bool Fail(FileError& error, const std::string& what, const std::string& path, co
   return false;
 }
 
-bool AllDigits(const std::string& s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-// The process id in a name of that form, or 0 when the name is not one.
-pid_t WriterOf(const std::string& name, const std::string& head, bool serial) {
-  if (name.size() <= head.size() || name.compare(0, head.size(), head) != 0) return 0;
-  std::string id = name.substr(head.size());
-  if (serial) {
-    const std::string::size_type dash = id.find('-');
-    if (dash == std::string::npos || !AllDigits(id.substr(dash + 1))) return 0;
-    id.resize(dash);
-  }
-  // A leading zero would give a second name for one writer.
-  if (!AllDigits(id) || id[0] == '0' || id.size() > 9) return 0;
-  return pid_t(std::stol(id));
-}
-
-bool HasEnded(pid_t pid) { return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH; }
-
 }  // namespace
-
-std::string TemporaryName(const std::string& target, const TemporaryNames& names, int serial) {
-  fs::path t(target);
-  std::string name = names.lead + t.filename().string() + names.mark + std::to_string(::getpid());
-  if (names.serial) {
-    name += '-';
-    name += std::to_string(serial < 0 ? 0 : serial);
-  }
-  return (t.parent_path() / name).string();
-}
-
-int RemoveStaleTemporaries(const std::string& target, const TemporaryNames& names) {
-  const fs::path t(target);
-  if (!t.has_filename()) return 0;
-  const std::string head = names.lead + t.filename().string() + names.mark;
-  const fs::path folder = t.parent_path().empty() ? fs::path(".") : t.parent_path();
-  std::error_code ec;
-  int removed = 0;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    const pid_t writer = WriterOf(name, head, names.serial);
-    if (writer <= 0 || !HasEnded(writer)) continue;
-    std::error_code status;
-    const fs::file_status kind = fs::symlink_status(it->path(), status);
-    if (status) continue;
-    std::error_code gone;
-    if (fs::is_directory(kind) ? names.folders && fs::remove_all(it->path(), gone) > 0 : fs::remove(it->path(), gone))
-      ++removed;
-  }
-  return removed;
-}
 
 std::string FileError::UserInfoText() const {
   std::string text = "{";

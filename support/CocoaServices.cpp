@@ -1,12 +1,12 @@
 #include "support/CocoaServices.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "filereplace/FileReplace.h"
 #include "platform/Alerts.h"
 #include "platform/Dates.h"
 #include "platform/Events.h"
@@ -100,21 +100,14 @@ bool Within(const fs::path& inner, const fs::path& outer) {
 
 // The items made beside a target before they replace it; a copy may be a
 // folder.
-const platform::TemporaryNames kStagingNames{".", ".replacing-", true, true};
+const filereplace::TemporaryNames kStagingNames{".", ".replacing-", filereplace::Suffix::kSerial, true};
 
 // A free name beside `to` for the item that will replace it.
 std::string StagingPath(const fs::path& to) {
-  for (int i = 0;; ++i) {
-    std::string candidate = platform::TemporaryName(to.string(), kStagingNames, i);
+  for (std::uint64_t i = 0;; ++i) {
+    std::string candidate = filereplace::TemporaryName(to.string(), kStagingNames, i);
     if (!platform::FileExistsAtPath(candidate)) return candidate;
   }
-}
-
-// A replace that was killed leaves its staging item; the next one that
-// succeeds takes it away.
-short Replaced(const fs::path& target) {
-  platform::RemoveStaleTemporaries(target.string(), kStagingNames);
-  return 0;
 }
 
 // Copies or moves `from` over `to`: the new item is made beside `to` first,
@@ -135,15 +128,23 @@ short Replace(const char* from, const char* to, bool move) {
     LogError(error);
     return -1;
   }
-  if (std::rename(staging.c_str(), target.c_str()) == 0) return Replaced(target);  // a file over a file
-  if (platform::FileExistsAtPath(target.string()) && !platform::RemoveItemAtPath(target.string(), error)) {
-    LogError(error);
-  } else if (std::rename(staging.c_str(), target.c_str()) == 0) {
-    return Replaced(target);
-  } else {
-    LogError({std::string(verb) + " \"" + staging + "\" to \"" + target.string() + "\": " + std::strerror(errno),
-              {{"path", target.string()}, {"reason", std::strerror(errno)}}});
+  // A replace that was killed leaves its staging item; the next one that
+  // succeeds takes it away.
+  filereplace::Status put = filereplace::PutInPlace(staging, target.string(), kStagingNames);
+  if (put.ok()) return 0;  // a file over a file
+  bool logged = false;
+  if (put.step == filereplace::Status::kReplace) {
+    // A folder is not renamed over: it goes first.
+    if (platform::FileExistsAtPath(target.string()) && !platform::RemoveItemAtPath(target.string(), error)) {
+      LogError(error);
+      logged = true;
+    } else if ((put = filereplace::PutInPlace(staging, target.string(), kStagingNames)).ok()) {
+      return 0;
+    }
   }
+  if (!logged)
+    LogError({std::string(verb) + " \"" + staging + "\" to \"" + target.string() + "\": " + put.reason(),
+              {{"path", target.string()}, {"reason", put.reason()}}});
   platform::FileError ignored;
   if (move)
     platform::MoveItemAtPath(staging, source.string(), ignored);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "host/Base64.h"
@@ -225,6 +227,41 @@ TEST(DrawingFile, ASaveRemovesTheTemporaryFilesOfKilledSaves) {
   EXPECT_FALSE(fs::exists(dir.path / stale));
   for (const std::string& k : kept) EXPECT_TRUE(fs::exists(dir.path / k)) << k;
   EXPECT_TRUE(fs::exists(dir.path / "d.json"));
+}
+
+// Saving replaces the file a link names, not the link; the file keeps its
+// mode; a name of this process's own temporary that is already taken (a
+// save of a recycled process id, or a planted link) is not written through.
+TEST(DrawingFile, SaveReplacesTheFileItselfAndOnlyItsOwnTemporary) {
+  namespace fs = std::filesystem;
+  testing_support::TempDir dir;
+  const fs::path real = dir.path / "real.json", link = dir.path / "d.json", victim = dir.path / "victim";
+  std::ofstream(real) << "old";
+  std::ofstream(victim) << "keep";
+  fs::create_symlink(real, link);
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink(victim, dir.path / ("real.json.tmp-" + std::to_string(getpid())));
+
+  Document doc;
+  host::SaveDrawing(doc, link);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(host::FormatDrawing(*host::LoadDrawing(real)), host::FormatDrawing(doc));
+  EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  std::ifstream in(victim);
+  std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(kept, "keep");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path / ("real.json.tmp-" + std::to_string(getpid())))));
+}
+
+TEST(DrawingFile, AFailedSaveNamesTheFileAndTheReason) {
+  testing_support::TempDir dir;
+  const std::string file = (dir.path / "missing" / "d.json").string();
+  try {
+    host::SaveDrawing(Document(), file);
+    FAIL() << "saved into a missing folder";
+  } catch (const DrawingFileError& e) {
+    EXPECT_EQ(std::string(e.what()), file + ": cannot write the drawing file: No such file or directory");
+  }
 }
 
 TEST(DrawingFile, MalformedFilesNameFilePlaceAndProblem) {
