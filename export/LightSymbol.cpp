@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "sdk/CallBack.h"
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "platform/TextEncoding.h"
 
-#include "sdk/Utf8.h"
+#include "platform/Utf8.h"
 
 #include <iconv.h>
 

@@ -1,6 +1,6 @@
 #include "sdk/TXString.h"
 
-#include "sdk/Utf8.h"
+#include "platform/Utf8.h"
 
 namespace sdk {
 
