@@ -37,8 +37,8 @@
 #include "export/FunctionLibrary.h"
 #include "export/Registration.h"
 #include "host/Host.h"
-#include "sdk/PluginGlobals.h"
-#include "sdk/PluginSupport.h"
+#include "sdk_plugin/PluginGlobals.h"
+#include "sdk_plugin/PluginSupport.h"
 
 #ifdef SLV_HAVE_ASSIMP
 #include <assimp/Importer.hpp>

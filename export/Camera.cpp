@@ -1,6 +1,6 @@
 #include "export/ExportSteps.h"
 #include "sdk/Geometry.h"
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 
 // The camera looks straight down the view's axis from half the page height
 // in front of the view plane, 200 scene units towards its target.

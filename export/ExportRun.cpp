@@ -5,7 +5,7 @@
 #include "export/Walk.h"
 #include "export/Registration.h"
 #include "export/SceneLog.h"
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 #include "support/HostUtils.h"
 #include "support/ResourceStrings.h"
 

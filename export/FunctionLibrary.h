@@ -2,7 +2,7 @@
 // "SLV_Library8" and the dispatcher of its routines.
 #pragma once
 
-#include "sdk/PluginSupport.h"
+#include "sdk_plugin/PluginSupport.h"
 
 namespace SolvaneLib {
 

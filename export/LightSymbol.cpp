@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "sdk/CallBack.h"
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "export/LightSymbol.h"
 #include "sdk/CallBack.h"
 #include "sdk/Geometry.h"
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 #include "support/HostUtils.h"
 
 namespace {

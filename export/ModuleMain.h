@@ -1,7 +1,7 @@
 // The module's entry functions, as the host calls them.
 #pragma once
 
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 
 SLV_MODULE_EXPORT Sint32 plugin_module_main(Sint32 action, void* moduleInfo, const VWIID* iid,
                                             IVWUnknown** ioInterface, CallBackPtr cbp);

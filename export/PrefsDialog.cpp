@@ -9,9 +9,9 @@
 #include "materials/DocumentBlocks.h"
 #include "materials/TSColor.h"
 #include "materials/TabShader.h"
-#include "sdk/PluginGlobals.h"
-#include "sdk/PluginSupport.h"
-#include "sdk/ResourceString.h"
+#include "sdk_plugin/PluginGlobals.h"
+#include "sdk_plugin/PluginSupport.h"
+#include "sdk_plugin/ResourceString.h"
 #include "support/ResourceStrings.h"
 
 namespace {

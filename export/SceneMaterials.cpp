@@ -6,7 +6,7 @@
 
 #include "export/ExportSteps.h"
 #include "sdk/CallBack.h"
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 #include "support/ResourceStrings.h"
 #include "support/StringForms.h"
 #include "support/Trace.h"

@@ -8,7 +8,7 @@
 #include "materials/TSClassOrTxture.h"
 #include "sdk/Filing.h"
 #include "sdk/ISDK.h"
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 #include "support/HostUtils.h"
 #include "support/ResourceStrings.h"
 #include "support/StringForms.h"

@@ -7,7 +7,7 @@
 
 #include "sdk/CallBack.h"
 #include "sdk/Geometry.h"
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 #include "support/ObjectType.h"
 #include "support/ResourceStrings.h"
 

@@ -2,7 +2,7 @@
 
 #include "export/ExportSteps.h"
 #include "export/Walk.h"
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 #include "support/HostUtils.h"
 #include "support/ResourceStrings.h"
 

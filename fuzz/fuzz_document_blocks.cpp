@@ -23,7 +23,7 @@
 #include "host/Host.h"
 #include "materials/DocumentBlocks.h"
 #include "materials/TSColor.h"
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 
 namespace {
 

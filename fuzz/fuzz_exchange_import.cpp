@@ -27,7 +27,7 @@
 #include "materials/ExchangeFile.h"
 #include "materials/TSColor.h"
 #include "platform/Panels.h"
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 #include "support/RecordStore.h"
 #include "support/StringForms.h"
 

@@ -17,7 +17,7 @@
 #include "materials/ExchangeFile.h"
 #include "materials/TSColor.h"
 #include "platform/Panels.h"
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 
 namespace fs = std::filesystem;
 

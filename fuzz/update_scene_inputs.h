@@ -10,8 +10,8 @@
 #include "export/FunctionLibrary.h"
 #include "host/DrawingFile.h"
 #include "host/Host.h"
-#include "sdk/PluginGlobals.h"
-#include "sdk/PluginSupport.h"
+#include "sdk_plugin/PluginGlobals.h"
+#include "sdk_plugin/PluginSupport.h"
 
 namespace fuzz_update {
 

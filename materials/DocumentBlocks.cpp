@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 #include "support/ByteOrder.h"
 #include "support/StringForms.h"
 #include "support/Trace.h"

@@ -5,7 +5,7 @@
 
 #include "export/ExportState.h"
 #include "materials/TSColor.h"
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 #include "support/DVKStr.h"
 #include "support/HostUtils.h"
 #include "support/MyFile.h"

@@ -2,7 +2,7 @@
 
 #include "export/ExportState.h"
 #include "materials/TSColor.h"
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 #include "support/ResourceStrings.h"
 #include "support/StringForms.h"
 

@@ -7,7 +7,7 @@
 #include "materials/TSColor.h"
 #include "materials/TabShader.h"
 #include "sdk/CallBack.h"
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 #include "support/LayoutManagerUI.h"
 #include "support/ResourceStrings.h"
 #include "support/StringForms.h"

@@ -3,7 +3,7 @@
 #include "export/ExportState.h"
 #include "materials/DocumentBlocks.h"
 #include "materials/TabShader.h"
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 #include "support/HostUtils.h"
 #include "support/ResourceStrings.h"
 #include "support/StringForms.h"

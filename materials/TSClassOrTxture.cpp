@@ -4,7 +4,7 @@
 #include <new>
 
 #include "materials/DocumentBlocks.h"
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 #include "support/StringForms.h"
 #include "support/Trace.h"
 

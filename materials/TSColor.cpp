@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "materials/DocumentBlocks.h"
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 #include "support/ResourceStrings.h"
 #include "support/StringForms.h"
 #include "support/Trace.h"

@@ -5,7 +5,7 @@
 #include "materials/DocumentBlocks.h"
 #include "materials/TSClassOrTxture.h"
 #include "materials/TSColor.h"
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 #include "support/Japanese.h"
 #include "support/RecordStore.h"
 #include "support/StringForms.h"

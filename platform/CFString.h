@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/TextEncoding.h"
-#include "sdk/Types.h"
+#include "platform/BaseTypes.h"
 
 struct __CFString;
 using CFStringRef = const __CFString*;

@@ -6,7 +6,7 @@
 // character in sig: '0' zero, 'I' infinity, 'N' not a number.
 #pragma once
 
-#include "sdk/Types.h"
+#include "platform/BaseTypes.h"
 
 constexpr int SIGDIGLEN = 36;
 // Room of a text written by dec2str, its NUL included.

@@ -6,7 +6,7 @@
 // reference. Statuses are 16-bit, 0 for success.
 #pragma once
 
-#include "sdk/Types.h"
+#include "platform/BaseTypes.h"
 
 using OSErr = Sint16;
 using OSStatus = Sint32;

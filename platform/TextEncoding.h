@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "sdk/Types.h"
+#include "platform/BaseTypes.h"
 
 using CFStringEncoding = Uint32;
 constexpr CFStringEncoding kCFStringEncodingMacRoman = 0;

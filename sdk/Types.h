@@ -1,20 +1,12 @@
-// Basic value types shared by the host and its plug-ins.
+// Value types shared by the host and its plug-ins, on the OS's basic ones.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-using Sint8 = int8_t;
-using Uint8 = uint8_t;
-using Sint16 = int16_t;
-using Uint16 = uint16_t;
-using Sint32 = int32_t;
-using Uint32 = uint32_t;
-using Sint64 = int64_t;
-using Uint64 = uint64_t;
-using Boolean = bool;
+#include "platform/BaseTypes.h"
+
 using UCChar = char16_t;  // one UTF-16 code unit
-using OSType = uint32_t;  // four-character code, first character in the high byte
 using WorldCoord = double;
 using GSError = Sint16;
 
@@ -22,10 +14,6 @@ using GSError = Sint16;
 // data objects let a plug-in look inside; other handles are opaque tokens.
 using Handle = char**;
 using MCObjectHandle = char**;
-
-constexpr OSType MakeOSType(char a, char b, char c, char d) {
-  return (OSType(Uint8(a)) << 24) | (OSType(Uint8(b)) << 16) | (OSType(Uint8(c)) << 8) | OSType(Uint8(d));
-}
 
 // Tolerance of parameter comparisons.
 constexpr double kNearlyEqualEpsilonForDoubles = 1e-13;

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/Memory.h"
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 #include "support/HostUtils.h"
 #include "support/PlanarGeometry.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 #include "support/ByteOrder.h"
 
 DataObj::DataObj(unsigned int tag) : fTag(tag) {}

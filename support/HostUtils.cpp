@@ -10,8 +10,8 @@
 #include "platform/Decimal.h"
 #include "platform/TextEncoding.h"
 #include "sdk/CallBack.h"
-#include "sdk/PluginGlobals.h"
-#include "sdk/PluginSupport.h"
+#include "sdk_plugin/PluginGlobals.h"
+#include "sdk_plugin/PluginSupport.h"
 #include "support/ResourceStrings.h"
 #include "support/StringForms.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 #include "support/CocoaServices.h"
 #include "support/ExpressionEval.h"
 #include "support/StringForms.h"

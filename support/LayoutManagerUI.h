@@ -11,7 +11,7 @@
 // buffers and never written past them.
 #pragma once
 
-#include "sdk/Dialogs.h"
+#include "sdk_plugin/Dialogs.h"
 #include "sdk/HostTypes.h"
 #include "sdk/TXString.h"
 

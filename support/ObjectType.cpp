@@ -1,6 +1,6 @@
 #include "support/ObjectType.h"
 
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 
 Sint16 DV_GetObjectType(MCObjectHandle h, TXString& formatName) {
   formatName.Clear();

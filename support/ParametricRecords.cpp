@@ -1,7 +1,7 @@
 #include "support/ParametricRecords.h"
 
 #include "sdk/ParametricObjects.h"
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 #include "support/Trace.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "sdk/Geometry.h"
-#include "sdk/PluginGlobals.h"
-#include "sdk/WallObj.h"
+#include "sdk_plugin/PluginGlobals.h"
+#include "sdk_plugin/WallObj.h"
 #include "support/HostUtils.h"
 #include "support/PlanarGeometry.h"
 #include "support/Trace.h"

@@ -12,7 +12,7 @@
 
 #include "sdk/CallBack.h"
 #include "sdk/Filing.h"
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 #include "support/StringForms.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/TextEncoding.h"
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 #include "support/StringForms.h"
 
 namespace {

@@ -25,7 +25,7 @@
 
 #include <memory>
 
-#include "sdk/RecordHandlers.h"
+#include "sdk_plugin/RecordHandlers.h"
 #include "sdk/TXEncoding.h"
 #include "sdk/TXString.h"
 #include "sdk/Types.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "export/ModuleMain.h"
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 
 void GetVWRString(TXString& text, short table, short entry, const char* resourceId) {
   if (!gSDK) return;

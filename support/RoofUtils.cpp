@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 #include "support/HostUtils.h"
 #include "support/PlanarGeometry.h"
 

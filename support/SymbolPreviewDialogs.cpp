@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/Dates.h"
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 
 using sdk::SymbolPreviewView;
 

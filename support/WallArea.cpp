@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "sdk/Geometry.h"
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 
 namespace {
 

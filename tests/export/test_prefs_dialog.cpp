@@ -14,7 +14,7 @@
 #include "materials/DocumentBlocks.h"
 #include "materials/TSColor.h"
 #include "materials/TabShader.h"
-#include "sdk/PluginSupport.h"
+#include "sdk_plugin/PluginSupport.h"
 #include "slvkit/SlvKit.h"
 #include "tests/fixtures/TestHost.h"
 #include "tests/materials/table_test_support.h"

@@ -12,7 +12,7 @@
 #include "materials/DocumentBlocks.h"
 #include "materials/TabShader.h"
 #include "sdk/CallBack.h"
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 #include "tests/fixtures/TestHost.h"
 
 namespace table_tests {

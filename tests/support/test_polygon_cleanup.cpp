@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 #include "support/HostUtils.h"
 #include "support/PolygonCleanup.h"
 #include "tests/fixtures/TestHost.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 #include "support/WallArea.h"
 #include "tests/fixtures/TestHost.h"
 

@@ -1,8 +1,8 @@
-#include "sdk/WallObj.h"
+#include "sdk_plugin/WallObj.h"
 
 #include "sdk/CallBack.h"
 #include "sdk/ISDK.h"
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 
 namespace VWFC {
 namespace VWObjects {

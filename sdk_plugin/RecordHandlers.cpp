@@ -1,11 +1,11 @@
-#include "sdk/RecordHandlers.h"
+#include "sdk_plugin/RecordHandlers.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "sdk/PluginSupport.h"
+#include "sdk_plugin/PluginSupport.h"
 
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 
 namespace VWFC {
 namespace PluginSupport {

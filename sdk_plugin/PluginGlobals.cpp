@@ -1,4 +1,4 @@
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 
 CallBackPtr gCBP = nullptr;
 ISDK* gSDK = nullptr;

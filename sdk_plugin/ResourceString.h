@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 #include "sdk/TXString.h"
 
 // Defined by the module: the name of its resource file.

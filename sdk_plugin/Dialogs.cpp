@@ -1,8 +1,8 @@
-#include "sdk/Dialogs.h"
+#include "sdk_plugin/Dialogs.h"
 
 #include <cstdio>
 
-#include "sdk/PluginGlobals.h"
+#include "sdk_plugin/PluginGlobals.h"
 
 SLV_MODULE_EXPORT const char* DefaultPluginVWRIdentifier();
 
