@@ -8,6 +8,7 @@
 #include "materials/TSClassOrTxture.h"
 #include "sdk/Filing.h"
 #include "sdk/ISDK.h"
+#include "sdk/ObjectTypes.h"
 #include "sdk/PluginGlobals.h"
 #include "support/HostUtils.h"
 #include "support/ResourceStrings.h"
@@ -162,15 +163,15 @@ class KeysOfTheWalk {
     if (!GS_IsVisible(gCBP, h)) return;
     auto walked = [this](MCObjectHandle m) { Walked(m); };
     switch (Type(h)) {
-      case 11: case 16: Members(h, walked); break;
-      case 83:
+      case kGroupType: case kSymbolDefType: Members(h, walked); break;
+      case kRoofElementType:
         // In texture mode the roof element's own material is made for the roof.
         if (fTable.GetShaderInfo() == kModeTexture) NoteFirst(h);
         Members(h, walked);
         break;
-      case 29: Members(GS_GetDefinition(gCBP, h), walked); break;
-      case 25: NoteFirst(h); break;
-      case 86:
+      case kLayerLinkType: Members(GS_GetDefinition(gCBP, h), walked); break;
+      case kPoly3DType: NoteFirst(h); break;
+      case kPluginObjectType:
         if (IsViewport(h)) {
           Members(h, walked);
         } else if (Global->block.PIOAsWhole) {
@@ -179,7 +180,8 @@ class KeysOfTheWalk {
           Converted(h);
         }
         break;
-      case 15: case 24: case 34: case 38: case 40: case 68: case 71: case 84: case 95: case 113:
+      case kSymbolType: case kExtrudeType: case kExtrude34Type: case kExtrude38Type: case kMeshType:
+      case kWallType: case kRoofType: case kSolidType: case k3DObject95Type: case k3DObject113Type:
         Converted(h);
         break;
       default: break;
@@ -191,10 +193,11 @@ class KeysOfTheWalk {
   void Converted(MCObjectHandle h) {
     auto converted = [this](MCObjectHandle m) { Converted(m); };
     switch (Type(h)) {
-      case 15: Members(GS_GetDefinition(gCBP, h), converted); break;
-      case 25: NoteAll(h); break;
-      case 11: case 16: Members(h, converted); break;
-      case 24: case 34: case 38: case 40: case 68: case 71: case 83: case 84: case 86: case 95: case 113:
+      case kSymbolType: Members(GS_GetDefinition(gCBP, h), converted); break;
+      case kPoly3DType: NoteAll(h); break;
+      case kGroupType: case kSymbolDefType: Members(h, converted); break;
+      case kExtrudeType: case kExtrude34Type: case kExtrude38Type: case kMeshType: case kWallType: case kRoofType:
+      case kRoofElementType: case kSolidType: case kPluginObjectType: case k3DObject95Type: case k3DObject113Type:
         NoteAll(h);
         Members(h, converted);
         break;

@@ -91,7 +91,7 @@ SceneCounts ReadScene(const std::filesystem::path& path) {
 
 host::HostObject* AddTriangle(host::Document& doc, bool selected = false) {
   host::HostObject* layer = doc.activeLayer();
-  if (!layer) layer = doc.NewObject(host::kLayerType, "Layer-1", nullptr);
+  if (!layer) layer = doc.NewObject(kLayerType, "Layer-1", nullptr);
   host::HostObject* p = doc.NewPoly3D(layer, {{0, 0, 0}, {100, 0, 0}, {0, 100, 0}}, true);
   p->selected = selected;
   return p;
@@ -113,7 +113,7 @@ TEST_F(ExportRun, NothingToVisitGives30BeforeAnythingElse) {
   };
   const Case cases[] = {
       {"empty drawing", [](host::Document&) {}, {}},
-      {"empty layer", [](host::Document& d) { d.NewObject(host::kLayerType, "Layer-1", nullptr); }, {}},
+      {"empty layer", [](host::Document& d) { d.NewObject(kLayerType, "Layer-1", nullptr); }, {}},
       {"no precondition", [](host::Document& d) { d.exportPossible = false; }, {}},
       {"two materials named alike",
        [](host::Document& d) { StoreColorTable(d, 1, {{kRed, u"A"}, {kBlue, u"A"}}); }, {}},
@@ -412,7 +412,7 @@ TEST_F(ExportRun, LongClassAndTextureNamesOfExportedObjectsStopTheExport) {
        [](host::Document& d, InternalIndex key) {
          host::HostObject* def = d.NewObject(16, "Def", nullptr);
          d.NewPoly3D(def, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true)->classId = key;
-         host::HostObject* layer = d.activeLayer() ? d.activeLayer() : d.NewObject(host::kLayerType, "L", nullptr);
+         host::HostObject* layer = d.activeLayer() ? d.activeLayer() : d.NewObject(kLayerType, "L", nullptr);
          d.NewObject(15, "Sym", layer)->definition = def;
        },
        31},
@@ -421,7 +421,7 @@ TEST_F(ExportRun, LongClassAndTextureNamesOfExportedObjectsStopTheExport) {
          host::HostObject* def = d.NewObject(16, "Def", nullptr);
          d.NewPoly3D(def, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true);
          d.NewObject(5, "", def)->classId = key;
-         host::HostObject* layer = d.activeLayer() ? d.activeLayer() : d.NewObject(host::kLayerType, "L", nullptr);
+         host::HostObject* layer = d.activeLayer() ? d.activeLayer() : d.NewObject(kLayerType, "L", nullptr);
          d.NewObject(15, "Sym", layer)->definition = def;
        },
        0},
@@ -429,7 +429,7 @@ TEST_F(ExportRun, LongClassAndTextureNamesOfExportedObjectsStopTheExport) {
        [](host::Document& d, InternalIndex key) {
          host::HostObject* def = d.NewObject(16, "Def", nullptr);
          d.NewPoly3D(def, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true);
-         host::HostObject* layer = d.activeLayer() ? d.activeLayer() : d.NewObject(host::kLayerType, "L", nullptr);
+         host::HostObject* layer = d.activeLayer() ? d.activeLayer() : d.NewObject(kLayerType, "L", nullptr);
          host::HostObject* symbol = d.NewObject(15, "Sym", layer);
          symbol->definition = def;
          symbol->classId = key;
@@ -438,7 +438,7 @@ TEST_F(ExportRun, LongClassAndTextureNamesOfExportedObjectsStopTheExport) {
       {"class of a polygon on a linked layer", kModeClass,
        [](host::Document& d, InternalIndex key) {
          AddTriangle(d);
-         host::HostObject* other = d.NewObject(host::kLayerType, "Other", nullptr);
+         host::HostObject* other = d.NewObject(kLayerType, "Other", nullptr);
          d.NewPoly3D(other, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true)->classId = key;
          d.NewObject(29, "Link", d.activeLayer())->definition = other;
        },
@@ -519,7 +519,7 @@ TEST_F(ExportRun, WithoutAPointStoreTheRunGives3) {
 class RunRecord : public ::testing::Test {
  protected:
   void SetUp() override {
-    layer = doc().NewObject(host::kLayerType, "Layer-1", nullptr);
+    layer = doc().NewObject(kLayerType, "Layer-1", nullptr);
     Reset();
   }
   void TearDown() override {

@@ -304,7 +304,7 @@ TEST_F(PrefsDialog, Version8ReachesTheModulesOwnExportRoutine) {
   constexpr RGBColor kRed{0xFFFF, 0, 0}, kBlue{0, 0, 0xFFFF};
   table_tests::StoreColorTable(th.doc(), 1, {{kRed, u"Red"}});
   Load(1);
-  host::HostObject* layer = th.doc().NewObject(host::kLayerType, "Layer-1", nullptr);
+  host::HostObject* layer = th.doc().NewObject(kLayerType, "Layer-1", nullptr);
   const struct {
     double x;
     RGBColor colour;

@@ -107,7 +107,7 @@ class TargetFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(dir.path.empty());
-    host.doc().NewObject(host::kLayerType, "Design", nullptr);
+    host.doc().NewObject(kLayerType, "Design", nullptr);
     Begin(new tabShader(false));
   }
   void TearDown() override { End(); }

@@ -31,7 +31,7 @@ void ObservedForEachObject(CallBackPtr cbp, Sint16 options, GS_ForEachObjectProc
   ++gSeen->walks;
   gSeen->options = options;
   for (HostObject* o : h.document().topLevel())
-    if (o->type == host::kLayerType) gSeen->projections[o->name] = o->projection;
+    if (o->type == kLayerType) gSeen->projections[o->name] = o->projection;
   gSeen->screenInvalidation = h.screenInvalidation;
   gSeen->progressOpen = h.progress().open;
   reinterpret_cast<sdk::GSFunctionOf<sdk::kGS_ForEachObject>>(gHostLookup(cbp, sdk::kGS_ForEachObject))(
@@ -71,7 +71,7 @@ class WalkDriverTest : public ::testing::Test {
   }
 
   HostObject* Layer(const char* name, Sint16 projection, bool visible = true) {
-    HostObject* layer = host.doc().NewObject(host::kLayerType, name, nullptr);
+    HostObject* layer = host.doc().NewObject(kLayerType, name, nullptr);
     layer->projection = projection;
     layer->visibility = visible ? kVisibilityVisible : kVisibilityInvisible;
     return layer;
@@ -79,7 +79,7 @@ class WalkDriverTest : public ::testing::Test {
   int DrawingLights() {
     int n = 0;
     for (HostObject* layer : host.doc().topLevel())
-      for (HostObject* o : layer->children) n += o->type == host::kLightType;
+      for (HostObject* o : layer->children) n += o->type == kLightType;
     return n;
   }
 
@@ -172,7 +172,7 @@ TEST_F(WalkDriverTest, LightsAreWrittenForANewFileOrOnRequest) {
       {"update, ReplaceLights clear", false, false, 0},
   };
   HostObject* layer = Layer("Design", 0);
-  HostObject* light = host.doc().NewObject(host::kLightType, "", layer);
+  HostObject* light = host.doc().NewObject(kLightType, "", layer);
   light->variables[54] = TVariableBlock(WorldPt3(0, 0, 100));
   for (const Case& c : cases) {
     TearDown();

@@ -35,7 +35,7 @@ class ClassTextureTest : public ::testing::Test {
   }
 
   TestHost host;
-  host::HostObject* layer = host.doc().NewObject(host::kLayerType, "Layer-1", nullptr);
+  host::HostObject* layer = host.doc().NewObject(kLayerType, "Layer-1", nullptr);
   std::unique_ptr<DataTabShader> block;
 };
 

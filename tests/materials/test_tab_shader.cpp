@@ -23,7 +23,7 @@ class TabShaderTest : public ::testing::Test {
   host::Document& doc() { return host.doc(); }
 
   TestHost host;
-  host::HostObject* layer = host.doc().NewObject(host::kLayerType, "Layer-1", nullptr);
+  host::HostObject* layer = host.doc().NewObject(kLayerType, "Layer-1", nullptr);
 };
 
 // ---- NewTabShader ----------------------------------------------------------------
@@ -83,7 +83,7 @@ TEST_F(TabShaderTest, RootTableAnswersNoneToEverything) {
   auto block = MakeBlock(1);
   tabShader table(false);
   table.SetDataTS(block.get());
-  host::HostObject* o = Object(host::kPoly3DType);
+  host::HostObject* o = Object(kPoly3DType);
 
   EXPECT_EQ(table.LoadTabShaders(1), 0);
   EXPECT_EQ(table.WriteTabShaders(), 0);
@@ -118,7 +118,7 @@ TEST_F(TabShaderTest, RootTableAnswersNoneToEverything) {
 }
 
 TEST_F(TabShaderTest, TablesWithoutTheirBlockStillAnswer) {
-  host::HostObject* o = Object(host::kPoly3DType);
+  host::HostObject* o = Object(kPoly3DType);
   for (Uint16 mode : {Uint16(1), Uint16(5), Uint16(6)}) {
     auto block = MakeBlock(mode);
     std::unique_ptr<tabShader> table(NewTabShader(block.get(), false));
@@ -247,10 +247,10 @@ TEST_F(TabShaderTest, VisibilityPassHidesObjectsOfHiddenMaterials) {
   blue->colors.fillFore = 6;
   host::HostObject* red = Object(25);
   red->colors.fillFore = 181;
-  host::HostObject* group = Object(host::kGroupType);
+  host::HostObject* group = Object(kGroupType);
   host::HostObject* redInGroup = Object(25, group);
   redInGroup->colors.fillFore = 181;
-  host::HostObject* other = doc().NewObject(host::kLayerType, "Layer-2", nullptr);
+  host::HostObject* other = doc().NewObject(kLayerType, "Layer-2", nullptr);
   host::HostObject* white = Object(25, other);  // no material
   white->colors.fillFore = 0;
   white->visibility = kVisibilityVisible;

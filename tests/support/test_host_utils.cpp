@@ -40,7 +40,7 @@ class HostUtilsTest : public ::testing::Test {
     return doc().NewObject(type, "", parent ? parent : layer);
   }
   TestHost host;
-  HostObject* layer = host.doc().NewObject(host::kLayerType, "Layer-1", nullptr);
+  HostObject* layer = host.doc().NewObject(kLayerType, "Layer-1", nullptr);
 };
 
 // ---- Object variables -------------------------------------------------------
@@ -341,15 +341,15 @@ struct DimCase {
 };
 
 HostObject* Group(Document& d, HostObject* parent, std::initializer_list<Sint16> memberTypes) {
-  HostObject* g = d.NewObject(host::kGroupType, "", parent);
+  HostObject* g = d.NewObject(kGroupType, "", parent);
   for (Sint16 t : memberTypes) d.NewObject(t, "", g);
   return g;
 }
 
 HostObject* Symbol(Document& d, HostObject* parent, Sint16 definitionAnswer) {
-  HostObject* def = d.NewObject(host::kSymbolDefType, "", nullptr);
+  HostObject* def = d.NewObject(kSymbolDefType, "", nullptr);
   def->symbolDefinitionType = definitionAnswer;
-  HostObject* s = d.NewObject(host::kSymbolType, "", parent);
+  HostObject* s = d.NewObject(kSymbolType, "", parent);
   s->definition = def;
   return s;
 }
@@ -373,7 +373,7 @@ TEST_F(HostUtilsTest, ObjectDimensionality) {
        kDim3D},
       {"plug-in object with 2D and 3D parts",
        [](Document& d, HostObject* l) {
-         HostObject* p = d.NewObject(host::kPluginObjectType, "", l);
+         HostObject* p = d.NewObject(kPluginObjectType, "", l);
          d.NewObject(2, "", p);
          Group(d, p, {68});
          return p;
@@ -438,7 +438,7 @@ TEST_F(HostUtilsTest, ConvertNurbsToPoly3D) {
     char** made = ConvertNurbsToPoly3D(source->handle(), 0);
     HostObject* poly = doc().Resolve(made);
     ASSERT_NE(poly, nullptr) << name;
-    EXPECT_EQ(poly->type, host::kPoly3DType) << name;
+    EXPECT_EQ(poly->type, kPoly3DType) << name;
     EXPECT_EQ(poly->vertices, vertices) << name << ": every vertex, the last one included";
     EXPECT_EQ(poly->closed, closed) << name;
     EXPECT_EQ(source->vertices, vertices) << name << ": the source is left as it was";
@@ -446,14 +446,14 @@ TEST_F(HostUtilsTest, ConvertNurbsToPoly3D) {
 }
 
 TEST_F(HostUtilsTest, CurrentRealLayerLooksPastAnEditedContainer) {
-  HostObject* other = doc().NewObject(host::kLayerType, "Layer-2", nullptr);
+  HostObject* other = doc().NewObject(kLayerType, "Layer-2", nullptr);
   doc().SetActiveLayer(other);
   EXPECT_EQ(GetCurrentRealLayer(), other->handle());
 
   HostObject* group = Group(doc(), layer, {3});
   doc().SetActiveLayer(group);
   EXPECT_EQ(GetCurrentRealLayer(), layer->handle()) << "a group being edited";
-  HostObject* plugin = doc().NewObject(host::kPluginObjectType, "", group);
+  HostObject* plugin = doc().NewObject(kPluginObjectType, "", group);
   doc().SetActiveLayer(plugin);
   EXPECT_EQ(GetCurrentRealLayer(), layer->handle()) << "a plug-in object inside a group";
 }

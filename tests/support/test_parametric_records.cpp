@@ -46,8 +46,8 @@ class ParametricTest : public ::testing::Test {
     return v.GetTXString().ToUTF8();
   }
   TestHost host;
-  HostObject* layer = host.doc().NewObject(host::kLayerType, "Layer-1", nullptr);
-  HostObject* plugin = host.doc().NewObject(host::kPluginObjectType, "", layer);
+  HostObject* layer = host.doc().NewObject(kLayerType, "Layer-1", nullptr);
+  HostObject* plugin = host.doc().NewObject(kPluginObjectType, "", layer);
   HostObject* record = nullptr;
 };
 

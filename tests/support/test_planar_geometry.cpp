@@ -107,7 +107,7 @@ class PlanarGeometryHost : public ::testing::Test {
     return o->handle();
   }
   TestHost host;
-  host::HostObject* layer = host.doc().NewObject(host::kLayerType, "Layer-1", nullptr);
+  host::HostObject* layer = host.doc().NewObject(kLayerType, "Layer-1", nullptr);
 };
 
 TEST_F(PlanarGeometryHost, PointAgainstPolygon) {
@@ -207,7 +207,7 @@ TEST(PlanarGeometry, SegmentIntersection) {
 
 TEST_F(PlanarGeometryHost, ConeOpening) {
   auto cone = [&](WorldPt3 apex, WorldPt3 q1, WorldPt3 q2) {
-    host::HostObject* group = host.doc().NewObject(host::kGroupType, "", layer);
+    host::HostObject* group = host.doc().NewObject(kGroupType, "", layer);
     host.doc().NewPoly3D(group, {apex, q1}, false);
     host.doc().NewPoly3D(group, {apex, q2}, false);
     return group->handle();
@@ -239,7 +239,7 @@ TEST_F(PlanarGeometryHost, ConeOpening) {
 
   int angle = 7;
   WorldPt3 apex(1, 2, 3), centre(4, 5, 6);
-  host::HostObject* lone = host.doc().NewObject(host::kGroupType, "", layer);
+  host::HostObject* lone = host.doc().NewObject(kGroupType, "", layer);
   host.doc().NewPoly3D(lone, {{0, 0, 0}, {1, 0, 0}}, false);
   EXPECT_EQ(GetConeParam(lone->handle(), &angle, &apex, &centre), 1);
   EXPECT_EQ(GetConeParam(nullptr, &angle, &apex, &centre), 1);

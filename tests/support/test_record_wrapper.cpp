@@ -46,7 +46,7 @@ class RecordWrapperTest : public ::testing::Test {
     return v;
   }
   TestHost host;
-  HostObject* layer = host.doc().NewObject(host::kLayerType, "Layer-1", nullptr);
+  HostObject* layer = host.doc().NewObject(kLayerType, "Layer-1", nullptr);
   HostObject* object = host.doc().NewObject(3, "", layer);
   HostObject* door = nullptr;
   HostObject* record = nullptr;
