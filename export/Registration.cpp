@@ -51,7 +51,7 @@ short RegisterPoint(const WorldPt3& vertex, Sint32& index, const TransformMatrix
   index = -1;
   const WorldPt3 w = PointTransformN(vertex, matrix);
   SlvKit::ISlvList<SlvKit::SlvVec3>* points = gExp->geometry ? gExp->geometry->points() : nullptr;
-  if (!points || (deduplicate && !gExp->points)) return 3;
+  if (!points || (deduplicate && !gExp->points)) return kErrStore;
 
   PointRecord key{w.x / gExp->scaleKey, w.y / gExp->scaleKey, w.z / gExp->scaleKey, 0};
   unsigned int pos = 0;
@@ -66,14 +66,14 @@ short RegisterPoint(const WorldPt3& vertex, Sint32& index, const TransformMatrix
   // disagree even if the list did not start empty.
   const int place = points->count();
   SlvKit::SlvVec3* p = points->add(-1);
-  if (!p) return 3;
+  if (!p) return kErrStore;
   *p = SlvKit::SlvVec3{w.x / gExp->scale, w.y / gExp->scale, w.z / gExp->scale};
   if (deduplicate) {
     key.index = place;
     if (gExp->points->Add(Bytes(key), pos, nullptr) != 0) {
       // A point that the store does not know would be stored again later.
       points->remove(-1);
-      return 3;
+      return kErrStore;
     }
   }
   ++gExp->pointCount;
@@ -85,7 +85,7 @@ short BeginRegisterIndex(short material) {
   gExp->currentIndices = nullptr;
   if (material < 0) return 0;
   SlvKit::ISlvFace* face = NewFace();
-  if (!face) return 3;
+  if (!face) return kErrStore;
   face->setMaterial(material);
   face->setParamA(1);
   gExp->currentIndices = face->indices();
@@ -111,7 +111,7 @@ short BeginPolyTroue(short material) {
   gExp->faceState = 3;
   if (material < 0) return 0;
   SlvKit::ISlvFace* face = NewFace();
-  if (!face) return 3;
+  if (!face) return kErrStore;
   face->setMaterial(material);
   gExp->currentFace = face;
   gExp->faceState = 1;
@@ -128,7 +128,7 @@ short AddContour() {
     SlvKit::ISlvHole* hole = face->holes()->add(-1);
     // Without its hole, the next contour must not land in the previous one.
     gExp->currentIndices = hole ? hole->indices() : nullptr;
-    if (!hole) return 3;
+    if (!hole) return kErrStore;
   }
   return 0;
 }
@@ -136,11 +136,11 @@ short AddContour() {
 short RegisterPoly(Sint32 n, short material, const Sint32* indices) {
   if (material < 0) return 0;
   SlvKit::ISlvFace* face = NewFace();
-  if (!face) return 3;
+  if (!face) return kErrStore;
   face->setMaterial(material);
   face->setParamA(1);
   SlvKit::ISlvList<std::uint32_t>* list = face->indices();
-  if (!list) return 3;
+  if (!list) return kErrStore;
   if (n > 0 && indices) AppendIndices(list, n, indices);
   return 0;
 }
@@ -148,7 +148,7 @@ short RegisterPoly(Sint32 n, short material, const Sint32* indices) {
 short RegisterPolyOrdonne(Sint32 n, short material, Sint32 first, Sint32 step) {
   if (material < 0) return 0;
   SlvKit::ISlvFace* face = NewFace();
-  if (!face) return 3;
+  if (!face) return kErrStore;
   face->setMaterial(material);
   SlvKit::ISlvList<std::uint32_t>* list = face->indices();
   if (!list) return 0;

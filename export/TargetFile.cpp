@@ -76,11 +76,11 @@ void ClearList(SlvKit::ISlvList<T>* list) {
 Sint32 BuildNewScene(SlvKit::ISlvMgr& manager) {
   gExp->geometry = manager.objects()->add(-1);
   gExp->layer = manager.layers()->add(-1);
-  if (!gExp->geometry || !gExp->layer) return 3;
+  if (!gExp->geometry || !gExp->layer) return kErrStore;
   gExp->layer->identity()->setName("Layer1");
   WritePOV();
   SlvKit::ISlvInstance* instance = manager.instances()->add(-1);
-  if (!instance) return 3;
+  if (!instance) return kErrStore;
   instance->setLayer(manager.layers()->get(0)->identity()->id());
   instance->setKind("ModelObject");
   instance->identity()->setName("VWExport");
@@ -99,17 +99,17 @@ Sint32 LoadScene(SlvKit::ISlvMgr& manager, const std::string& path) {
     SlvKit::ISlvMgr::eReadability readability = SlvKit::ISlvMgr::eNotASceneFile;
     SlvKit::CSlvVersion version;
     SlvKit::ISlvMgr::checkFormat2(stream, readability, version, nullptr, 0);
-    if (!SlvKit::ISlvMgr::isReadable(readability)) return 40;
-    if (!manager.read(stream, 0)) return 39;
+    if (!SlvKit::ISlvMgr::isReadable(readability)) return kErrSceneFormat;
+    if (!manager.read(stream, 0)) return kErrSceneUnreadable;
   } catch (const std::exception&) {
-    return 39;  // the file cannot be opened
+    return kErrSceneUnreadable;  // the file cannot be opened
   }
   return 0;
 }
 
 Sint32 UpdateScene(SlvKit::ISlvMgr& manager) {
   gExp->geometry = FirstGeometry(manager);
-  if (!gExp->geometry) return 3;
+  if (!gExp->geometry) return kErrStore;
   ClearList(gExp->geometry->points());
   ClearList(gExp->geometry->faces());
   if (Global->ReplaceLights) ClearList(manager.lights());
@@ -231,7 +231,7 @@ void MakeInfoStrings(char* creator, char* version) {
 Sint32 _DoExportSLV1() {
   tabShader* table = Global->table;
   if (auto* keyed = dynamic_cast<TSClassOrTxture*>(table)) KeysOfTheWalk(*keyed).Run();
-  if (!table->IsOkForExport()) return table->GetShaderInfo() == kModeTexture ? 32 : 31;
+  if (!table->IsOkForExport()) return table->GetShaderInfo() == kModeTexture ? kErrTextureNameTooLong : kErrNameTooLong;
 
   char creator[kInfoRoom];
   char version[kInfoRoom];
@@ -247,7 +247,7 @@ Sint32 _DoExportSLV1() {
 
   HostRef<IFileChooser> chooser;
   QueryHost(IID_FileChooser, chooser);
-  if (!chooser) return -1;
+  if (!chooser) return kExportRefused;
 
   const bool newFile = Global->NewFileMode;
   if (newFile) {
@@ -255,13 +255,13 @@ Sint32 _DoExportSLV1() {
     if (defaultFolder) chooser->SetDefaultFolder(defaultFolder.get());
   }
   chooser->SetFileType(kSceneExtension);
-  if ((newFile ? chooser->RunSaveDialog() : chooser->RunOpenDialog()) != kVCOMError_NoError) return 0;
+  if ((newFile ? chooser->RunSaveDialog() : chooser->RunOpenDialog()) != kVCOMError_NoError) return kExportDone;
 
   HostRef<IFileIdentifier> chosen;
-  if (chooser->GetSelectedFile(0, chosen.put()) != kVCOMError_NoError || !chosen) return -1;
+  if (chooser->GetSelectedFile(0, chosen.put()) != kVCOMError_NoError || !chosen) return kExportRefused;
   if (newFile) chosen->SetFileExtension(kSceneExtension);
   const std::string path = FullPath(chosen.get());
-  if (path.empty()) return -1;
+  if (path.empty()) return kExportRefused;
 
   SlvKit::ISlvMgr& manager = *gExp->manager;
   Sint32 r;
@@ -281,7 +281,7 @@ Sint32 _DoExportSLV1() {
     SlvKit::CSlvFileWriteStream stream(path.c_str());
     manager.write(stream, 0);
   } catch (...) {
-    r = newFile ? 14 : 13;
+    r = newFile ? kErrNewNotWritten : kErrUpdateNotWritten;
   }
   return r;
 }

@@ -243,7 +243,7 @@ Sint16 AvanceObjectType(Sint16 type, Sint32* counter) {
     const Uint32 steps = Uint32(gExp->progressAcc / step);
     gExp->progressAcc = 0;
     if (IProgressDialog* progress = gExp->progress) {
-      if (progress->Advance(steps)) return -1;
+      if (progress->Advance(steps)) return kWalkCancelled;
       progress->Yield();
     }
   }

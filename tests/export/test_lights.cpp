@@ -211,7 +211,7 @@ TEST_F(LightsTest, CollectionHoldsAtMost150) {
   EXPECT_EQ(ProcessLight(light->handle(), TransformMatrix(), &counter), 0);
   EXPECT_EQ(run.lightCount, 0) << "the counting pass stores nothing";
   for (int i = 0; i < kMaxLights; ++i) ASSERT_EQ(ProcessLight(light->handle(), Offset(i, 0, 0), nullptr), 0);
-  EXPECT_EQ(ProcessLight(light->handle(), TransformMatrix(), nullptr), 12);
+  EXPECT_EQ(ProcessLight(light->handle(), TransformMatrix(), nullptr), kErrTooManyLights);
   EXPECT_EQ(run.lightCount, kMaxLights);
   EXPECT_EQ(run.lights[kMaxLights - 1].matrix.offset, WorldPt3(kMaxLights - 1, 0, 0));
 }
@@ -230,7 +230,7 @@ TEST_F(LightsTest, RegisterLightStoresOnlyLightSymbols) {
   ASSERT_EQ(run.lightCount, 1);
   EXPECT_EQ(run.lights[0].handle, group);
   run.lightCount = kMaxLights;
-  EXPECT_EQ(RegisterLight(group, TransformMatrix()), 12);
+  EXPECT_EQ(RegisterLight(group, TransformMatrix()), kErrTooManyLights);
 }
 
 // ---- The legacy light symbol ------------------------------------------------------------

@@ -269,7 +269,7 @@ TEST_F(WalkTest, CancelEndsTheWalkWithoutAnAlert) {
   for (int i = 0; i < 3; ++i) doc().NewObject(kRectType, "", layer);
   Light(layer);
   ExportPass();
-  EXPECT_EQ(run.walkResult, -1);
+  EXPECT_EQ(run.walkResult, kWalkCancelled);
   EXPECT_EQ(run.lightCount, 0) << "objects after the cancel are passed over";
   EXPECT_TRUE(host.app.alerts().empty());
 }
@@ -337,7 +337,7 @@ TEST_F(WalkTest, A151stLightNestedThreeDeepShowsOneAlert) {
   Light(Group(Group(Group(layer))));
   Light(layer);
   ExportPass();
-  EXPECT_EQ(run.walkResult, 12);
+  EXPECT_EQ(run.walkResult, kErrTooManyLights);
   EXPECT_EQ(run.lightCount, kMaxLights);
   ASSERT_EQ(host.app.alerts().size(), 1u);
   TXString text;
@@ -519,7 +519,7 @@ TEST_F(WalkFacesTest, RunningOutOfMemoryStopsTheWalkWithItsOwnAlert) {
   host.app.conversionLimit = 100;
   doc().NewPoly3D(layer, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true);
   HostObject* plugin = doc().NewObject(kPluginObjectType, "", layer);
-  HostObject* big = doc().NewObject(84, "", plugin);
+  HostObject* big = doc().NewObject(kSolidType, "", plugin);
   big->mesh.assign(40, {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true});
   Light(layer);
   const size_t before = layer->children.size();
@@ -538,8 +538,8 @@ TEST_F(WalkFacesTest, RunningOutOfMemoryStopsTheWalkWithItsOwnAlert) {
 
 TEST_F(WalkTest, WalkStopsOnceItHasAResult) {
   Light(layer);
-  run.walkResult = 3;
-  EXPECT_EQ(_ProcessObject(layer->children[0]->handle(), TransformMatrix(), nullptr), 3);
+  run.walkResult = kErrStore;
+  EXPECT_EQ(_ProcessObject(layer->children[0]->handle(), TransformMatrix(), nullptr), kErrStore);
   EXPECT_EQ(run.lightCount, 0);
   EXPECT_TRUE(host.app.alerts().empty()) << "a result already shown is not shown again";
 }

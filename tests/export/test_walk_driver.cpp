@@ -142,7 +142,7 @@ TEST_F(WalkDriverTest, NoProgressDialogMeansNoWalkAndLayersAsBefore) {
   Layer("Six", 6);
   Layer("Two", 2);
   host.app.offerProgress = false;
-  EXPECT_EQ(_DoExportSLV2(), 3);
+  EXPECT_EQ(_DoExportSLV2(), kErrStore);
   EXPECT_EQ(seen.walks, 0);
   EXPECT_EQ(run->manager->lights()->count(), 0);
   EXPECT_EQ(DrawingLights(), 0);
