@@ -8,6 +8,7 @@
 #include <string>
 
 #include "export/ExportSteps.h"
+#include "tests/fixtures/PascalString.h"
 #include "tests/fixtures/TestHost.h"
 
 namespace {
@@ -246,12 +247,9 @@ TEST(RmveSpaceStr, RemovesEverySpace) {
       {"runs", " a  b ", "ab"}, {"tab kept", "a\tb", "a\tb"},
   };
   for (const Case& c : cases) {
-    unsigned char p[256] = {0};
-    p[0] = static_cast<unsigned char>(c.in.size());
-    std::copy(c.in.begin(), c.in.end(), p + 1);
-    EXPECT_EQ(RmveSpaceStr(p), p);
-    std::string got(reinterpret_cast<char*>(p + 1), p[0]);
-    EXPECT_EQ(got, c.out) << c.name << ": \"" << c.in << "\"";
+    testing_support::PascalString p(c.in);
+    EXPECT_EQ(RmveSpaceStr(p), p.data());
+    EXPECT_EQ(testing_support::PascalText(p), c.out) << c.name << ": \"" << c.in << "\"";
   }
   EXPECT_EQ(RmveSpaceStr(nullptr), nullptr);
 }

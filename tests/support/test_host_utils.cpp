@@ -14,6 +14,7 @@
 #include "platform/Bundle.h"
 #include "support/HostUtils.h"
 #include "support/ResourceStrings.h"
+#include "tests/fixtures/PascalString.h"
 #include "tests/fixtures/TestHost.h"
 
 namespace {
@@ -21,17 +22,10 @@ namespace {
 using host::Document;
 using host::HostObject;
 using testing_support::BundleDir;
+using testing_support::PascalString;
+using testing_support::PascalText;
 using testing_support::TempDir;
 using testing_support::TestHost;
-
-std::string PascalText(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
-
-std::vector<unsigned char> Pascal(const std::string& text) {
-  std::vector<unsigned char> p(256, 0);
-  p[0] = static_cast<unsigned char>(text.size());
-  std::memcpy(p.data() + 1, text.data(), text.size());
-  return p;
-}
 
 class HostUtilsTest : public ::testing::Test {
  protected:
@@ -325,7 +319,7 @@ TEST_F(HostUtilsTest, ActiveDocumentName) {
   };
   for (const DocNameCase& c : cases) {
     doc().SetFilePath(c.filePath);
-    std::vector<unsigned char> name = Pascal("untouched");
+    PascalString name("untouched");
     GetActiveDocumentName(name.data(), c.keepExtension);
     EXPECT_EQ(PascalText(name.data()), c.expected)
         << c.name << ": path \"" << c.filePath << "\" keepExtension " << c.keepExtension;
@@ -492,7 +486,7 @@ TEST(Str2Num, WholeTextMustBeOneNumber) {
       {"infinity word", "inf", std::nullopt},
   };
   for (const NumCase& c : cases) {
-    std::vector<unsigned char> p = Pascal(c.text);
+    PascalString p(c.text);
     double v = Str2Num(p.data());
     if (c.value)
       EXPECT_EQ(v, *c.value) << c.name << ": \"" << c.text << "\"";
