@@ -411,27 +411,27 @@ TEST_F(ExportRun, LongClassAndTextureNamesOfExportedObjectsStopTheExport) {
        0},
       {"class of a polygon inside a symbol's definition", kModeClass,
        [](host::Document& d, InternalIndex key) {
-         host::HostObject* def = d.NewObject(16, "Def", nullptr);
+         host::HostObject* def = d.NewObject(kSymbolDefType, "Def", nullptr);
          d.NewPoly3D(def, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true)->classId = key;
          host::HostObject* layer = d.activeLayer() ? d.activeLayer() : d.NewObject(kLayerType, "L", nullptr);
-         d.NewObject(15, "Sym", layer)->definition = def;
+         d.NewObject(kSymbolType, "Sym", layer)->definition = def;
        },
        kErrNameTooLong},
       {"class of a 2D polygon inside a symbol's definition", kModeClass,
        [](host::Document& d, InternalIndex key) {
-         host::HostObject* def = d.NewObject(16, "Def", nullptr);
+         host::HostObject* def = d.NewObject(kSymbolDefType, "Def", nullptr);
          d.NewPoly3D(def, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true);
-         d.NewObject(5, "", def)->classId = key;
+         d.NewObject(kPolygonType, "", def)->classId = key;
          host::HostObject* layer = d.activeLayer() ? d.activeLayer() : d.NewObject(kLayerType, "L", nullptr);
-         d.NewObject(15, "Sym", layer)->definition = def;
+         d.NewObject(kSymbolType, "Sym", layer)->definition = def;
        },
        0},
       {"class of a symbol, not of what its definition holds", kModeClass,
        [](host::Document& d, InternalIndex key) {
-         host::HostObject* def = d.NewObject(16, "Def", nullptr);
+         host::HostObject* def = d.NewObject(kSymbolDefType, "Def", nullptr);
          d.NewPoly3D(def, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true);
          host::HostObject* layer = d.activeLayer() ? d.activeLayer() : d.NewObject(kLayerType, "L", nullptr);
-         host::HostObject* symbol = d.NewObject(15, "Sym", layer);
+         host::HostObject* symbol = d.NewObject(kSymbolType, "Sym", layer);
          symbol->definition = def;
          symbol->classId = key;
        },
@@ -441,7 +441,7 @@ TEST_F(ExportRun, LongClassAndTextureNamesOfExportedObjectsStopTheExport) {
          AddTriangle(d);
          host::HostObject* other = d.NewObject(kLayerType, "Other", nullptr);
          d.NewPoly3D(other, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true)->classId = key;
-         d.NewObject(29, "Link", d.activeLayer())->definition = other;
+         d.NewObject(kLayerLinkType, "Link", d.activeLayer())->definition = other;
        },
        kErrNameTooLong},
       {"texture of a polygon", kModeTexture,

@@ -457,7 +457,7 @@ TEST_F(WalkFacesTest, WallsAndExtrudesTexturedOnTheirOwnPartsGiveFacesInTextureM
     for (WorldPt3& v : moved) v.z = part;
     wall->mesh.push_back({moved, true, part});
   }
-  HostObject* extrude = doc().NewObject(24, "", layer);
+  HostObject* extrude = doc().NewObject(kExtrudeType, "", layer);
   extrude->textures[4] = doc().AddTexture("Extrude side");
   extrude->mesh.push_back({triangle, true, 0});
   ExportPass();
@@ -501,7 +501,7 @@ TEST_F(WalkFacesTest, EveryVertexOfTheLargestPolygonIsRegistered) {
   for (const Case& c : cases) {
     FaceScene t;
     if (c.solid) {
-      HostObject* solid = t.doc().NewObject(84, "", t.layer);
+      HostObject* solid = t.doc().NewObject(kSolidType, "", t.layer);
       solid->mesh.push_back({ring, true});
     } else {
       t.doc().NewPoly3D(t.layer, ring, true);

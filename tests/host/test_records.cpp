@@ -19,7 +19,7 @@ class HostRecords : public ::testing::Test {
   MCObjectHandle NewFormat(const char* name) { return GS_CreateRecordFormat(gCBP, TXString(name)); }
   TestHost host;
   HostObject* layer = host.doc().NewObject(kLayerType, "Layer-1", nullptr);
-  HostObject* object = host.doc().NewObject(3, "", layer);
+  HostObject* object = host.doc().NewObject(kRectType, "", layer);
 };
 
 TEST_F(HostRecords, FormatNamesAreUniqueUnderHostEquality) {

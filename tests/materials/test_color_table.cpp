@@ -399,9 +399,9 @@ TEST_F(ColorTableTest, KeysFollowTheModesColourMember) {
 }
 
 TEST_F(ColorTableTest, ACsgSolidAddsTheColourOfItsLastLeaf) {
-  host::HostObject* solid = doc().NewObject(84, "", layer);
+  host::HostObject* solid = doc().NewObject(kSolidType, "", layer);
   solid->colors.fillFore = 5;
-  host::HostObject* inner = doc().NewObject(84, "", solid);
+  host::HostObject* inner = doc().NewObject(kSolidType, "", solid);
   doc().NewObject(kPoly3DType, "", inner)->colors.fillFore = 7;
   doc().NewObject(kPoly3DType, "", solid)->colors.fillFore = 8;
   doc().NewObject(kPoly3DType, "", inner)->colors.fillFore = 9;  // not last overall
@@ -412,7 +412,7 @@ TEST_F(ColorTableTest, ACsgSolidAddsTheColourOfItsLastLeaf) {
   EXPECT_EQ(keys.keys[0], 5);
   EXPECT_EQ(keys.keys[1], 8);
 
-  host::HostObject* bare = doc().NewObject(84, "", layer);
+  host::HostObject* bare = doc().NewObject(kSolidType, "", layer);
   bare->colors.fillFore = 12;
   ASSERT_EQ(table->GetShader(H(bare), keys), 0);
   EXPECT_EQ(keys.count, 2);
@@ -425,7 +425,7 @@ TEST_F(ColorTableTest, ACsgSolidAddsTheColourOfItsLastLeaf) {
 }
 
 TEST_F(ColorTableTest, SetShaderColoursContainersAndTheirMembers) {
-  host::HostObject* extrude = doc().NewObject(24, "", layer);
+  host::HostObject* extrude = doc().NewObject(kExtrudeType, "", layer);
   extrude->colors = {1, 2, 3, 4};
   host::HostObject* group = doc().NewObject(kGroupType, "", extrude);
   group->colors = {1, 2, 3, 4};

@@ -350,9 +350,10 @@ HostObject* Symbol(Document& d, HostObject* parent, Sint16 definitionAnswer) {
 
 TEST_F(HostUtilsTest, ObjectDimensionality) {
   const DimCase cases[] = {
-      {"rectangle (3)", [](Document& d, HostObject* l) { return d.NewObject(3, "", l); }, kDim2D},
-      {"extrude (24)", [](Document& d, HostObject* l) { return d.NewObject(24, "", l); }, kDim3D},
-      {"roof element (83)", [](Document& d, HostObject* l) { return d.NewObject(83, "", l); }, kDimHybrid},
+      {"rectangle (3)", [](Document& d, HostObject* l) { return d.NewObject(kRectType, "", l); }, kDim2D},
+      {"extrude (24)", [](Document& d, HostObject* l) { return d.NewObject(kExtrudeType, "", l); }, kDim3D},
+      {"roof element (83)", [](Document& d, HostObject* l) { return d.NewObject(kRoofElementType, "", l); },
+       kDimHybrid},
       {"unlisted type (7)", [](Document& d, HostObject* l) { return d.NewObject(7, "", l); }, kDimNone},
       {"group of 2D and 3D", [](Document& d, HostObject* l) { return Group(d, l, {3, 24}); }, kDimHybrid},
       {"group of 2D only", [](Document& d, HostObject* l) { return Group(d, l, {3, 5}); }, kDim2D},
@@ -382,10 +383,11 @@ TEST_F(HostUtilsTest, ObjectDimensionality) {
          return g;
        },
        kDimHybrid},
-      {"symbol without definition", [](Document& d, HostObject* l) { return d.NewObject(15, "", l); }, kDimNone},
+      {"symbol without definition", [](Document& d, HostObject* l) { return d.NewObject(kSymbolType, "", l); },
+       kDimNone},
       {"symbol whose definition is itself",
        [](Document& d, HostObject* l) {
-         HostObject* s = d.NewObject(15, "", l);
+         HostObject* s = d.NewObject(kSymbolType, "", l);
          s->definition = s;
          return s;
        },
@@ -409,14 +411,14 @@ TEST_F(HostUtilsTest, RecursGetDimTypeOnlySetsFlags) {
 // ---- Unique IDs, polygons, layers -----------------------------------------------------
 
 TEST_F(HostUtilsTest, UniqueIdIsGivenOnlyWhenMissing) {
-  HostObject* unnamed = NewObject(3);
+  HostObject* unnamed = NewObject(kRectType);
   EXPECT_EQ(DV_GetUniqID(unnamed->handle()), 0);
   int id = DV_AddAndGetUniqID(unnamed->handle());
   EXPECT_NE(id, 0);
   EXPECT_EQ(unnamed->name, "");
   EXPECT_EQ(DV_AddAndGetUniqID(unnamed->handle()), id);
 
-  HostObject* named = doc().NewObject(3, "Door-1", layer);
+  HostObject* named = doc().NewObject(kRectType, "Door-1", layer);
   int namedId = named->uniqueId;
   EXPECT_EQ(DV_AddAndGetUniqID(named->handle()), namedId);
   EXPECT_EQ(named->name, "Door-1") << "a named object keeps its name";
@@ -427,7 +429,7 @@ TEST_F(HostUtilsTest, ConvertNurbsToPoly3D) {
   const std::vector<WorldPt3> open = {{0, 0, 0}, {10, 0, 0}, {10, 10, 5}};
   for (const auto& [name, vertices, closed] :
        {std::tuple{"first and last coincide", ring, true}, std::tuple{"open", open, false}}) {
-    HostObject* source = NewObject(111);
+    HostObject* source = NewObject(k3DObject111Type);
     source->vertices = vertices;
     char** made = ConvertNurbsToPoly3D(source->handle(), 0);
     HostObject* poly = doc().Resolve(made);
@@ -538,7 +540,7 @@ std::string Describe(const GrafAttrib& a) {
 }
 
 TEST_F(HostUtilsTest, GrafAttributesReadExplicitValuesOrClassFlags) {
-  HostObject* o = NewObject(3);
+  HostObject* o = NewObject(kRectType);
   o->colors = {4, 5, 6, 7};
   o->fillPattern = 9;
   o->penPattern = 11;
@@ -566,7 +568,7 @@ TEST_F(HostUtilsTest, GrafAttributesWrittenReadBackEqual) {
       {"fill explicit, pen by class", {1, 2, false, 0, 0, true, 0, true, 6, false, 0, true}},
   };
   for (const GrafCase& c : cases) {
-    HostObject* o = NewObject(3);
+    HostObject* o = NewObject(kRectType);
     o->colors = {40, 41, 42, 43};
     GrafAttrib in = c.attrib, back;
     DV_SetGrafAttributes(o->handle(), &in);
@@ -580,7 +582,7 @@ TEST_F(HostUtilsTest, GrafAttributesWrittenReadBackEqual) {
 }
 
 TEST_F(HostUtilsTest, GrafAttributesIgnoreNullArguments) {
-  HostObject* o = NewObject(3);
+  HostObject* o = NewObject(kRectType);
   o->lineWeight = 14;
   GrafAttrib a{1, 2, false, 3, 4, false, 5, false, 6, false, 99, false};
   DV_GetGrafAttributes(nullptr, &a);

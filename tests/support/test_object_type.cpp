@@ -57,7 +57,7 @@ TEST_F(ObjectTypeTest, TypeAsTheHostGivesItAndFormatNameOnlyForPlugInObjects) {
 }
 
 TEST_F(ObjectTypeTest, NoObjectGivesZeroAndAnEmptyName) {
-  HostObject* gone = NewObject(86, "NNA_DesignLayerViewport");
+  HostObject* gone = NewObject(kPluginObjectType, "NNA_DesignLayerViewport");
   MCObjectHandle goneHandle = gone->handle();
   ASSERT_TRUE(host.doc().DeleteObject(gone));
 

@@ -102,7 +102,7 @@ TEST(PlanarGeometry, PerpendicularsAndNormalisation) {
 class PlanarGeometryHost : public ::testing::Test {
  protected:
   MCObjectHandle Polygon(const std::vector<WorldPt>& points) {
-    host::HostObject* o = host.doc().NewObject(5, "", layer);
+    host::HostObject* o = host.doc().NewObject(kPolygonType, "", layer);
     for (const WorldPt& p : points) o->vertices.push_back(WorldPt3(p));
     return o->handle();
   }
@@ -280,11 +280,11 @@ TEST_F(PlanarGeometryHost, WorkingPlanesAreHorizontalWhenTheirThirdAxisIsVertica
     EXPECT_EQ(z, c.elevation) << c.name;
   }
 
-  host::HostObject* inTilted = host.doc().NewObject(5, "", layer);
+  host::HostObject* inTilted = host.doc().NewObject(kPolygonType, "", layer);
   inTilted->planarRef = 2;
-  host::HostObject* inLevel = host.doc().NewObject(5, "", layer);
+  host::HostObject* inLevel = host.doc().NewObject(kPolygonType, "", layer);
   inLevel->planarRef = 1;
-  host::HostObject* inLayer = host.doc().NewObject(5, "", layer);
+  host::HostObject* inLayer = host.doc().NewObject(kPolygonType, "", layer);
   inLayer->planarRef = 0;
   double z = 42;
   EXPECT_FALSE(IsObjectInHorizontalPlanarRef(inTilted->handle(), z));

@@ -38,13 +38,13 @@ class RecordWrapperTest : public ::testing::Test {
   }
   TestHost host;
   HostObject* layer = host.doc().NewObject(kLayerType, "Layer-1", nullptr);
-  HostObject* object = host.doc().NewObject(3, "", layer);
+  HostObject* object = host.doc().NewObject(kRectType, "", layer);
   HostObject* door = nullptr;
   HostObject* record = nullptr;
 };
 
 TEST_F(RecordWrapperTest, ConstructorsBindByTheHandlesType) {
-  HostObject* bare = host.doc().NewObject(3, "", layer);
+  HostObject* bare = host.doc().NewObject(kRectType, "", layer);
   struct Case {
     const char* name;
     std::function<DVKRecordHandler*()> make;
@@ -90,7 +90,7 @@ TEST_F(RecordWrapperTest, RecordHandleWrapperReadsAndWrites) {
 
 TEST_F(RecordWrapperTest, FailedSetObjectDropsTheRecord) {
   DVKRecordHandler w(object->handle(), TXString("Door"));
-  HostObject* bare = host.doc().NewObject(3, "", layer);
+  HostObject* bare = host.doc().NewObject(kRectType, "", layer);
   EXPECT_FALSE(w.SetObject(bare->handle()));
   EXPECT_TRUE(w.Valid());
   EXPECT_EQ(w.GetObject(), object->handle()) << "the object stays as it was";

@@ -121,7 +121,7 @@ TEST_F(WallAreaTest, CubesOfPolygonsExtrudesAndGroups) {
 
   // An extrude of a 2 x 1 profile from 0.5 to 3, moved by its matrix.
   HostObject* extrude = host.doc().NewObject(kExtrudeType, "", layer);
-  HostObject* profile = host.doc().NewObject(5, "", extrude);
+  HostObject* profile = host.doc().NewObject(kPolygonType, "", extrude);
   profile->vertices = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}};
   extrude->extrudeBottom = 0.5;
   extrude->extrudeTop = 3;
@@ -153,7 +153,7 @@ TEST_F(WallAreaTest, CubesOfPolygonsExtrudesAndGroups) {
     HostObject* def = host.doc().NewObject(kSymbolDefType, "", nullptr);
     HostObject* group = host.doc().NewObject(kGroupType, "", def);
     for (const auto& p : c.polygons) poly(group, p);
-    if (c.plan) host.doc().NewObject(5, "", def)->vertices = {{100, 100, 0}, {200, 200, 0}};
+    if (c.plan) host.doc().NewObject(kPolygonType, "", def)->vertices = {{100, 100, 0}, {200, 200, 0}};
     WorldCube got{{7, 7, 7}, {7, 7, 7}};
     EXPECT_EQ(GetSymCube(gCBP, def->handle(), &got), c.found) << c.name;
     EXPECT_EQ(got.max, c.expected.max) << c.name << ": " << Cube(got);
@@ -168,9 +168,9 @@ TEST_F(WallAreaTest, BoundsOfMembers) {
   EXPECT_TRUE(r.top == 0 && r.left == 0 && r.bottom == 0 && r.right == 0);
 
   HostObject* group = host.doc().NewObject(kGroupType, "", layer);
-  host.doc().NewObject(5, "", group)->vertices = {{0, 0, 0}, {2, 1, 0}};
+  host.doc().NewObject(kPolygonType, "", group)->vertices = {{0, 0, 0}, {2, 1, 0}};
   host.doc().NewObject(kGroupType, "", group);  // no extent: skipped
-  host.doc().NewObject(5, "", group)->vertices = {{-3, 4, 0}, {1, 5, 0}};
+  host.doc().NewObject(kPolygonType, "", group)->vertices = {{-3, 4, 0}, {1, 5, 0}};
   GetGroupBounds(gCBP, group->handle(), r);
   EXPECT_EQ(r.left, -3);
   EXPECT_EQ(r.right, 2);
@@ -180,17 +180,17 @@ TEST_F(WallAreaTest, BoundsOfMembers) {
   // An empty first member is taken as it comes and then replaced.
   HostObject* second = host.doc().NewObject(kGroupType, "", layer);
   host.doc().NewObject(kGroupType, "", second);
-  host.doc().NewObject(5, "", second)->vertices = {{7, 8, 0}};
+  host.doc().NewObject(kPolygonType, "", second)->vertices = {{7, 8, 0}};
   GetGroupBounds(gCBP, second->handle(), r);
   EXPECT_EQ(r.left, 7);
   EXPECT_EQ(r.top, 8);
 
   // A member of type 0 ends the walk: what follows it is not counted.
   HostObject* cut = host.doc().NewObject(kGroupType, "", layer);
-  host.doc().NewObject(5, "", cut)->vertices = {{0, 0, 0}, {2, 1, 0}};
-  host.doc().NewObject(5, "", cut)->vertices = {{1, 1, 0}, {3, 2, 0}};
+  host.doc().NewObject(kPolygonType, "", cut)->vertices = {{0, 0, 0}, {2, 1, 0}};
+  host.doc().NewObject(kPolygonType, "", cut)->vertices = {{1, 1, 0}, {3, 2, 0}};
   host.doc().NewObject(0, "", cut);
-  host.doc().NewObject(5, "", cut)->vertices = {{-3, 4, 0}, {1, 5, 0}};
+  host.doc().NewObject(kPolygonType, "", cut)->vertices = {{-3, 4, 0}, {1, 5, 0}};
   GetGroupBounds(gCBP, cut->handle(), r);
   EXPECT_EQ(r.left, 0);
   EXPECT_EQ(r.right, 3);
