@@ -28,12 +28,12 @@ constexpr Sint16 kWallType = 68;
 constexpr Sint16 kRoofType = 71;  // its values are object variables; its first member the outline
 constexpr Sint16 kLightType = 81;
 constexpr Sint16 kRoofElementType = 83;
-constexpr Sint16 kSolidType = 84;         // a CSG solid; its members are the operands
+constexpr Sint16 kSolidType = 84;         // a CSG solid, made of its members
 constexpr Sint16 kPluginObjectType = 86;  // a parametric object, defined by a record format
 
-// 3D kinds the export knows by their code alone: it weighs them and (but for
-// 111) converts them into 3D polygons. 34 and 38 take the extrude's texture
-// parts.
+// More 3D kinds, which the export only weighs and (but for 111) converts
+// into 3D polygons; those it knows by their code alone carry it in their
+// name. 34 and 38 take the extrude's texture parts.
 constexpr Sint16 kExtrude34Type = 34;
 constexpr Sint16 kExtrude38Type = 38;
 constexpr Sint16 kMeshType = 40;
