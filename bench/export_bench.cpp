@@ -333,7 +333,7 @@ std::size_t ExactHash(const Stream& s, double& seconds) {
 
 // The drawing in the document: one layer, optional nested groups per run of n quads.
 void BuildDocument(host::Document& doc, const grid::Options& o) {
-  host::HostObject* layer = doc.NewObject(host::kLayerType, "Grid", nullptr);
+  host::HostObject* layer = doc.NewObject(kLayerType, "Grid", nullptr);
   layer->projection = 6;
   std::vector<InternalIndex> classes;
   for (int m = 0; m < o.materials; ++m) {
@@ -346,7 +346,7 @@ void BuildDocument(host::Document& doc, const grid::Options& o) {
   for (std::size_t i = 0; i < order.size(); ++i) {
     if (i % std::size_t(o.n) == 0) {
       parent = layer;
-      for (int d = 0; d < o.groupDepth; ++d) parent = doc.NewObject(host::kGroupType, "", parent);
+      for (int d = 0; d < o.groupDepth; ++d) parent = doc.NewObject(kGroupType, "", parent);
     }
     const auto c = grid::Corners(o, order[i]);
     host::HostObject* p = doc.NewPoly3D(parent, {c.begin(), c.end()}, true);

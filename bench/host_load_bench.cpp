@@ -28,7 +28,7 @@ namespace {
 // A grid of n x n unit quads, 25 units apart, in one layer.
 std::string GridDrawing(int n) {
   host::Document doc;
-  host::HostObject* layer = doc.NewObject(host::kLayerType, "Grid", nullptr);
+  host::HostObject* layer = doc.NewObject(kLayerType, "Grid", nullptr);
   const double step = 25;
   for (int row = 0; row < n; ++row)
     for (int col = 0; col < n; ++col) {
@@ -101,9 +101,9 @@ void BM_LoadGrid(benchmark::State& state) {
 // order, so that caches do not help.
 void BM_ResolveHandles(benchmark::State& state) {
   host::Document doc;
-  host::HostObject* layer = doc.NewObject(host::kLayerType, "L", nullptr);
+  host::HostObject* layer = doc.NewObject(kLayerType, "L", nullptr);
   std::vector<MCObjectHandle> handles;
-  for (int64_t i = 0; i < state.range(0); ++i) handles.push_back(doc.NewObject(host::kPoly3DType, "", layer)->handle());
+  for (int64_t i = 0; i < state.range(0); ++i) handles.push_back(doc.NewObject(kPoly3DType, "", layer)->handle());
   uint64_t x = 88172645463325252ull;
   for (size_t i = handles.size(); i > 1; --i) {
     x ^= x << 13, x ^= x >> 7, x ^= x << 17;
@@ -117,8 +117,8 @@ void BM_ResolveHandles(benchmark::State& state) {
 // A walk over a container's members by sibling steps.
 void BM_WalkMembers(benchmark::State& state) {
   host::Document doc;
-  host::HostObject* group = doc.NewObject(host::kGroupType, "", nullptr);
-  for (int64_t i = 0; i < state.range(0); ++i) doc.NewObject(host::kPoly3DType, "", group);
+  host::HostObject* group = doc.NewObject(kGroupType, "", nullptr);
+  for (int64_t i = 0; i < state.range(0); ++i) doc.NewObject(kPoly3DType, "", group);
   for (auto _ : state)
     for (host::HostObject* o = group->children[0]; o; o = doc.NextSibling(o)) benchmark::DoNotOptimize(o);
   state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));

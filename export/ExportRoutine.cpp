@@ -51,12 +51,12 @@ Sint32 RunExport(VWPluginLibraryArgTable& args) {
 }  // namespace
 
 void CMyVSRoutines::DoSolvaneExport8(VWPluginLibraryArgTable& args) {
-  Sint32 r = -1;
+  Sint32 r = kExportRefused;
   // Nothing may cross into the host: what the run lets through is a failure.
   try {
     r = RunExport(args);
   } catch (...) {
-    r = -1;
+    r = kExportRefused;
   }
   args.GetResult().SetArgLong(r);
 }

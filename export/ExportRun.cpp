@@ -34,7 +34,7 @@ SlvKit::TSlvComPtr<SlvKit::ISlvMgr>& CreateSceneManager(SlvKit::TSlvComPtr<SlvKi
 }
 
 short InitAndCheckFile() {
-  if (!gSDK || !gSDK->IsExportPossible()) return -1;
+  if (!gSDK || !gSDK->IsExportPossible()) return kExportRefused;
 
   UnitsType units;
   GS_GetUnits(gCBP, units);
@@ -64,7 +64,7 @@ namespace {
 
 // From the count to the file step; what it makes is left in `run`.
 Sint32 RunSteps(TExportRun& run, CSimpleFeedback& feedback) {
-  if (!Global || !Global->table) return -1;
+  if (!Global || !Global->table) return kExportRefused;
   InitRandom();
   run.progressAcc = 0;
   run.points = nullptr;
@@ -73,19 +73,19 @@ Sint32 RunSteps(TExportRun& run, CSimpleFeedback& feedback) {
 
   Sint32 total = 0;
   CountObjects(total);
-  if (total == 0) return 30;
+  if (total == 0) return kErrNothingToExport;
   run.progressStep = ProgressStepFor(total);
 
   if (short r = InitAndCheckFile()) return r;
 
   SlvKit::TSlvComPtr<SlvKit::ISlvMgr> holder;
   CreateSceneManager(holder, &feedback);
-  if (!holder) return 34;
+  if (!holder) return kErrNoSceneManager;
   run.manager = std::move(holder);
 
   run.points = gNewPointStore();
   if (!run.points || run.points->BddInit(kPointStoreRecordSize, kPointStoreTag, kPointStorePerBlock, kPointStoreBlocks))
-    return 3;
+    return kErrStore;
   return _DoExportSLV1();
 }
 
@@ -99,32 +99,32 @@ Sint32 _DoExportSLV() {
   TExportRun* const outer = gExp;
   gExp = &run;
 
-  Sint32 r = -1;
+  Sint32 r = kExportRefused;
   // An exception of a step ends the run as a failure; the clean-up below
   // still runs and nothing reaches the host.
   try {
     r = RunSteps(run, feedback);
     // The walk has said so; the scene holds what came before.
-    if (r == 0 && run.walkResult == kErrOutOfMemory) r = kErrOutOfMemory;
+    if (r == kExportDone && run.walkResult == kErrOutOfMemory) r = kErrOutOfMemory;
   } catch (const std::bad_alloc&) {
     r = kErrOutOfMemory;
     DoError(kErrOutOfMemory);
   } catch (...) {
-    r = -1;
+    r = kExportRefused;
   }
   if (run.manager) {
     tabShader* table = Global->table;
-    short written = 3;
+    short written = kErrStore;
     try {
       written = table->WriteTabShaders();
     } catch (...) {
-      written = 3;
+      written = kErrStore;
     }
     // Said once the scene was set up, when faces may have gone missing.
-    if (table->MaterialsLeftOut() && run.geometry) DoError(kTableFullError);
+    if (table->MaterialsLeftOut() && run.geometry) DoError(kErrTableFull);
     if (written != 0) {
-      DoError(kTableNotStoredError);
-      if (r == 0) r = 3;
+      DoError(kErrTableNotStored);
+      if (r == kExportDone) r = kErrStore;
     }
   }
 

@@ -3,23 +3,14 @@
 #pragma once
 
 #include "export/ExportState.h"
+#include "export/ResultCodes.h"
 #include "materials/TabShader.h"
 #include "sdk/CallBack.h"
 
-// ExportRun.cpp: the run from start to end. Result codes:
-//   0 written, cancelled or stopped by a shown error; -1 no precondition or no
-//   file chosen; 3 a store or the progress dialog cannot be had; 13/14 the
-//   updated/new file could not be written; 30 nothing to export; 31/32 a name
-//   too long for the scene (32 in texture mode); 34 no scene manager; 36 two
-//   materials with one name; 39/40 the scene to update cannot be read / has
-//   an unsupported format. A set-up that fails before the walk starts (3)
-//   writes no file. A colour table that cannot be written back gives 3.
+// ExportRun.cpp: the run from start to end; answers an ExportResult. A
+// set-up that fails before the walk starts (kErrStore) writes no file.
 Sint32 _DoExportSLV();
 
-// Alerts of the run (entries of the error table): materials that the full
-// material table could not hold; the table not written back.
-constexpr int kTableFullError = 45;
-constexpr int kTableNotStoredError = 46;
 // Makes the run's point store, null when there is no memory for one; the run
 // owns what it gives. A test seam.
 extern BDDPoints* (*gNewPointStore)();

@@ -28,7 +28,7 @@ constexpr std::int32_t kSceneSpot = 1;
 constexpr std::int32_t kSceneDirectional = 2;
 
 short StoreLight(MCObjectHandle light, const TransformMatrix& matrix) {
-  if (gExp->lightCount >= kMaxLights) return 12;
+  if (gExp->lightCount >= kMaxLights) return kErrTooManyLights;
   gExp->lights[gExp->lightCount] = {light, matrix};
   ++gExp->lightCount;
   return 0;

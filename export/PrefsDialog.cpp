@@ -135,14 +135,14 @@ void TPrefDlg::ShowContextHelp() { GS_DisplayContextualHelp(gCBP, kHelpIdentifie
 // ---- Runs ---------------------------------------------------------------------------
 
 short DoPrefSLV() {
-  if (!Global) return -1;
+  if (!Global) return kExportRefused;
   Global->vers_cslv = 0;
   short versions[kVersionsListSize] = {};
   AvalaibleCSLVVersions(versions);
   TPrefDlg dlg(versions);
   bool ok = dlg.DoDialog("DV_SLV_Preferences");
   dlg.Free();
-  if (!ok) return -1;
+  if (!ok) return kExportRefused;
   Global->vers_cslv = dlg.version;
   if (dlg.addAllColors) {
     if (auto* colours = dynamic_cast<TSColor*>(Global->table)) colours->AddAllColors();
@@ -160,7 +160,7 @@ int DoExportSLV() {
 }
 
 int CallExportLibrary(short version) {
-  if (!Global || !gSDK) return -1;
+  if (!Global || !gSDK) return kExportRefused;
   VSArgValue cells[VWFC::PluginSupport::kMaxFunctionParams];
   const Uint8 flags[] = {Global->ReplaceLights, Global->SelectedObjOnly, Global->NewFileMode,
                          Global->export_all_colors};
@@ -175,8 +175,8 @@ int CallExportLibrary(short version) {
   args.paramCount = 5;
 
   TXString name = RoutineName(version);
-  if (!gSDK->LibraryRoutineExists(name)) return -1;
+  if (!gSDK->LibraryRoutineExists(name)) return kExportRefused;
   // A call the host could not make leaves no result: not a success.
-  if (!gSDK->CallLibraryRoutine(name, args, 0)) return -1;
+  if (!gSDK->CallLibraryRoutine(name, args, 0)) return kExportRefused;
   return VWFC::PluginSupport::VWPluginLibraryArgument(&args.result).GetArgLong();
 }

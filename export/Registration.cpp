@@ -12,9 +12,6 @@
 
 namespace {
 
-// Error-table entry of the alert about vertices left out.
-constexpr int kErrorNonFiniteVertex = 44;
-
 char* Bytes(PointRecord& r) { return reinterpret_cast<char*>(&r); }
 
 constexpr double kEps = kNearlyEqualEpsilonForWorldCoords;
@@ -212,10 +209,10 @@ short RegisterPoint(const WorldPt3& vertex, Sint32& index, const TransformMatrix
   index = -1;
   const WorldPt3 w = PointTransformN(vertex, matrix);
   SlvKit::ISlvList<SlvKit::SlvVec3>* points = gExp->geometry ? gExp->geometry->points() : nullptr;
-  if (!points || (deduplicate && !gExp->points)) return 3;
+  if (!points || (deduplicate && !gExp->points)) return kErrStore;
   if (!std::isfinite(w.x) || !std::isfinite(w.y) || !std::isfinite(w.z)) {
     index = kNonFiniteVertex;
-    if (!gExp->nonFiniteTold) DoError(kErrorNonFiniteVertex);
+    if (!gExp->nonFiniteTold) DoError(kErrNonFiniteVertex);
     gExp->nonFiniteTold = 1;
     return 0;
   }
@@ -233,14 +230,14 @@ short RegisterPoint(const WorldPt3& vertex, Sint32& index, const TransformMatrix
   // disagree even if the list did not start empty.
   const int place = points->count();
   SlvKit::SlvVec3* p = points->add(-1);
-  if (!p) return 3;
+  if (!p) return kErrStore;
   *p = SlvKit::SlvVec3{w.x / gExp->scale, w.y / gExp->scale, w.z / gExp->scale};
   if (deduplicate) {
     key.index = place;
     if (gExp->points->Add(Bytes(key), pos, nullptr) != 0) {
       // A point that the store does not know would be stored again later.
       points->remove(-1);
-      return 3;
+      return kErrStore;
     }
   }
   ++gExp->pointCount;
@@ -253,7 +250,7 @@ short BeginRegisterIndex(short material) {
   gExp->faceLostVertex = 0;
   if (material < 0) return 0;
   SlvKit::ISlvFace* face = NewFace();
-  if (!face) return 3;
+  if (!face) return kErrStore;
   face->setMaterial(material);
   face->setParamA(1);
   gExp->currentIndices = face->indices();
@@ -287,7 +284,7 @@ short BeginPolyTroue(short material) {
   gExp->faceState = 3;
   if (material < 0) return 0;
   SlvKit::ISlvFace* face = NewFace();
-  if (!face) return 3;
+  if (!face) return kErrStore;
   face->setMaterial(material);
   gExp->currentFace = face;
   gExp->faceState = 1;
@@ -304,7 +301,7 @@ short AddContour() {
     SlvKit::ISlvHole* hole = face->holes()->add(-1);
     // Without its hole, the next contour must not land in the previous one.
     gExp->currentIndices = hole ? hole->indices() : nullptr;
-    if (!hole) return 3;
+    if (!hole) return kErrStore;
   }
   return 0;
 }
@@ -312,11 +309,11 @@ short AddContour() {
 short RegisterPoly(Sint32 n, short material, const Sint32* indices) {
   if (material < 0) return 0;
   SlvKit::ISlvFace* face = NewFace();
-  if (!face) return 3;
+  if (!face) return kErrStore;
   face->setMaterial(material);
   face->setParamA(1);
   SlvKit::ISlvList<std::uint32_t>* list = face->indices();
-  if (!list) return 3;
+  if (!list) return kErrStore;
   if (n > 0 && indices) AppendIndices(list, n, indices);
   return 0;
 }
@@ -324,7 +321,7 @@ short RegisterPoly(Sint32 n, short material, const Sint32* indices) {
 short RegisterPolyOrdonne(Sint32 n, short material, Sint32 first, Sint32 step) {
   if (material < 0) return 0;
   SlvKit::ISlvFace* face = NewFace();
-  if (!face) return 3;
+  if (!face) return kErrStore;
   face->setMaterial(material);
   SlvKit::ISlvList<std::uint32_t>* list = face->indices();
   if (!list) return 0;

@@ -8,6 +8,7 @@
 #include "materials/TSClassOrTxture.h"
 #include "sdk/Filing.h"
 #include "sdk/ISDK.h"
+#include "sdk/ObjectTypes.h"
 #include "sdk_plugin/PluginGlobals.h"
 #include "support/HostUtils.h"
 #include "support/ResourceStrings.h"
@@ -75,11 +76,11 @@ void ClearList(SlvKit::ISlvList<T>* list) {
 Sint32 BuildNewScene(SlvKit::ISlvMgr& manager) {
   gExp->geometry = manager.objects()->add(-1);
   gExp->layer = manager.layers()->add(-1);
-  if (!gExp->geometry || !gExp->layer) return 3;
+  if (!gExp->geometry || !gExp->layer) return kErrStore;
   gExp->layer->identity()->setName("Layer1");
   WritePOV();
   SlvKit::ISlvInstance* instance = manager.instances()->add(-1);
-  if (!instance) return 3;
+  if (!instance) return kErrStore;
   instance->setLayer(manager.layers()->get(0)->identity()->id());
   instance->setKind("ModelObject");
   instance->identity()->setName("VWExport");
@@ -98,17 +99,17 @@ Sint32 LoadScene(SlvKit::ISlvMgr& manager, const std::string& path) {
     SlvKit::ISlvMgr::eReadability readability = SlvKit::ISlvMgr::eNotASceneFile;
     SlvKit::CSlvVersion version;
     SlvKit::ISlvMgr::checkFormat2(stream, readability, version, nullptr, 0);
-    if (!SlvKit::ISlvMgr::isReadable(readability)) return 40;
-    if (!manager.read(stream, 0)) return 39;
+    if (!SlvKit::ISlvMgr::isReadable(readability)) return kErrSceneFormat;
+    if (!manager.read(stream, 0)) return kErrSceneUnreadable;
   } catch (const std::exception&) {
-    return 39;  // the file cannot be opened
+    return kErrSceneUnreadable;  // the file cannot be opened
   }
   return 0;
 }
 
 Sint32 UpdateScene(SlvKit::ISlvMgr& manager) {
   gExp->geometry = FirstGeometry(manager);
-  if (!gExp->geometry) return 3;
+  if (!gExp->geometry) return kErrStore;
   ClearList(gExp->geometry->points());
   ClearList(gExp->geometry->faces());
   if (Global->ReplaceLights) ClearList(manager.lights());
@@ -162,15 +163,15 @@ class KeysOfTheWalk {
     if (!GS_IsVisible(gCBP, h)) return;
     auto walked = [this](MCObjectHandle m) { Walked(m); };
     switch (Type(h)) {
-      case 11: case 16: Members(h, walked); break;
-      case 83:
+      case kGroupType: case kSymbolDefType: Members(h, walked); break;
+      case kRoofElementType:
         // In texture mode the roof element's own material is made for the roof.
         if (fTable.GetShaderInfo() == kModeTexture) NoteFirst(h);
         Members(h, walked);
         break;
-      case 29: Members(GS_GetDefinition(gCBP, h), walked); break;
-      case 25: NoteFirst(h); break;
-      case 86:
+      case kLayerLinkType: Members(GS_GetDefinition(gCBP, h), walked); break;
+      case kPoly3DType: NoteFirst(h); break;
+      case kPluginObjectType:
         if (IsViewport(h)) {
           Members(h, walked);
         } else if (Global->block.PIOAsWhole) {
@@ -179,7 +180,8 @@ class KeysOfTheWalk {
           Converted(h);
         }
         break;
-      case 15: case 24: case 34: case 38: case 40: case 68: case 71: case 84: case 95: case 113:
+      case kSymbolType: case kExtrudeType: case kExtrude34Type: case kExtrude38Type: case kMeshType:
+      case kWallType: case kRoofType: case kSolidType: case k3DObject95Type: case k3DObject113Type:
         Converted(h);
         break;
       default: break;
@@ -191,10 +193,11 @@ class KeysOfTheWalk {
   void Converted(MCObjectHandle h) {
     auto converted = [this](MCObjectHandle m) { Converted(m); };
     switch (Type(h)) {
-      case 15: Members(GS_GetDefinition(gCBP, h), converted); break;
-      case 25: NoteAll(h); break;
-      case 11: case 16: Members(h, converted); break;
-      case 24: case 34: case 38: case 40: case 68: case 71: case 83: case 84: case 86: case 95: case 113:
+      case kSymbolType: Members(GS_GetDefinition(gCBP, h), converted); break;
+      case kPoly3DType: NoteAll(h); break;
+      case kGroupType: case kSymbolDefType: Members(h, converted); break;
+      case kExtrudeType: case kExtrude34Type: case kExtrude38Type: case kMeshType: case kWallType: case kRoofType:
+      case kRoofElementType: case kSolidType: case kPluginObjectType: case k3DObject95Type: case k3DObject113Type:
         NoteAll(h);
         Members(h, converted);
         break;
@@ -228,7 +231,7 @@ void MakeInfoStrings(char* creator, char* version) {
 Sint32 _DoExportSLV1() {
   tabShader* table = Global->table;
   if (auto* keyed = dynamic_cast<TSClassOrTxture*>(table)) KeysOfTheWalk(*keyed).Run();
-  if (!table->IsOkForExport()) return table->GetShaderInfo() == kModeTexture ? 32 : 31;
+  if (!table->IsOkForExport()) return table->GetShaderInfo() == kModeTexture ? kErrTextureNameTooLong : kErrNameTooLong;
 
   char creator[kInfoRoom];
   char version[kInfoRoom];
@@ -244,7 +247,7 @@ Sint32 _DoExportSLV1() {
 
   HostRef<IFileChooser> chooser;
   QueryHost(IID_FileChooser, chooser);
-  if (!chooser) return -1;
+  if (!chooser) return kExportRefused;
 
   const bool newFile = Global->NewFileMode;
   if (newFile) {
@@ -252,13 +255,13 @@ Sint32 _DoExportSLV1() {
     if (defaultFolder) chooser->SetDefaultFolder(defaultFolder.get());
   }
   chooser->SetFileType(kSceneExtension);
-  if ((newFile ? chooser->RunSaveDialog() : chooser->RunOpenDialog()) != kVCOMError_NoError) return 0;
+  if ((newFile ? chooser->RunSaveDialog() : chooser->RunOpenDialog()) != kVCOMError_NoError) return kExportDone;
 
   HostRef<IFileIdentifier> chosen;
-  if (chooser->GetSelectedFile(0, chosen.put()) != kVCOMError_NoError || !chosen) return -1;
+  if (chooser->GetSelectedFile(0, chosen.put()) != kVCOMError_NoError || !chosen) return kExportRefused;
   if (newFile) chosen->SetFileExtension(kSceneExtension);
   const std::string path = FullPath(chosen.get());
-  if (path.empty()) return -1;
+  if (path.empty()) return kExportRefused;
 
   SlvKit::ISlvMgr& manager = *gExp->manager;
   Sint32 r;
@@ -278,7 +281,7 @@ Sint32 _DoExportSLV1() {
     SlvKit::CSlvFileWriteStream stream(path.c_str());
     manager.write(stream, 0);
   } catch (...) {
-    r = newFile ? 14 : 13;
+    r = newFile ? kErrNewNotWritten : kErrUpdateNotWritten;
   }
   return r;
 }

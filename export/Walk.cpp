@@ -7,29 +7,12 @@
 
 #include "sdk/CallBack.h"
 #include "sdk/Geometry.h"
+#include "sdk/ObjectTypes.h"
 #include "sdk_plugin/PluginGlobals.h"
 #include "support/ObjectType.h"
 #include "support/ResourceStrings.h"
 
 namespace {
-
-constexpr Sint16 kGroup = 11;
-constexpr Sint16 kSymbol = 15;
-constexpr Sint16 kSymbolDef = 16;
-constexpr Sint16 kHoleAux = 21;
-constexpr Sint16 kExtrude = 24;
-constexpr Sint16 kPoly3D = 25;
-constexpr Sint16 kLayerLink = 29;
-constexpr Sint16 kLayer = 31;
-constexpr Sint16 kWall = 68;
-constexpr Sint16 kRoof = 71;
-constexpr Sint16 kLight = 81;
-constexpr Sint16 kRoofElement = 83;
-constexpr Sint16 kSolid = 84;
-constexpr Sint16 kPlugin = 86;
-
-constexpr Sint16 kTraversalSelected = 0;
-constexpr Sint16 kTraversalAll = 2;
 
 // The containers being entered, outermost first, below the layer of the
 // top-level object: a container met again on this path is a cycle of a
@@ -118,7 +101,7 @@ void CountObjects(Sint32& total) {
   WalkDrawing(&total);
 }
 
-Sint16 ExportCriteria() { return Global->SelectedObjOnly ? kTraversalSelected : kTraversalAll; }
+Sint16 ExportCriteria() { return Global->SelectedObjOnly ? kTraverseSelected : kTraverseAll; }
 
 Sint32 ProcessObject(MCObjectHandle object, CallBackPtr, void* data) {
   Sint16 r;
@@ -136,7 +119,7 @@ Sint32 ProcessObject(MCObjectHandle object, CallBackPtr, void* data) {
 Sint16 HandleObjectLayer(MCObjectHandle object, Sint32* counter) {
   TransformMatrix matrix;
   IdentityMatrix(matrix);
-  MCObjectHandle layer = gSDK->GetParentOfType(object, kLayer);
+  MCObjectHandle layer = gSDK->GetParentOfType(object, kLayerType);
   if (layer && !counter) {
     gExp->layerZ = GetLayerZ(layer);
     matrix.offset.z += gExp->layerZ;
@@ -162,46 +145,46 @@ Sint16 _ProcessObject(MCObjectHandle object, const TransformMatrix& matrix, Sint
   // Containers hand up their members' results, which were shown already.
   bool handedUp = false;
   switch (type) {
-    case kGroup:
+    case kGroupType:
       handedUp = true;
       r = ProcessGroup(object, matrix, counter);
       break;
-    case kSymbol:
-    case kExtrude:
-    case 34:
-    case 38:
-    case kWall:
-    case kRoof:
-    case kSolid:
-    case 95:
-    case 113:
+    case kSymbolType:
+    case kExtrudeType:
+    case kExtrude34Type:
+    case kExtrude38Type:
+    case kWallType:
+    case kRoofType:
+    case kSolidType:
+    case k3DObject95Type:
+    case k3DObject113Type:
       r = ProcessVolume(object, matrix, counter);
       break;
-    case 40:
+    case kMeshType:
       ProcessVolume(object, matrix, counter);
       r = 0;
       break;
-    case kSymbolDef:
+    case kSymbolDefType:
       handedUp = true;
       r = ProcessSymDef(object, matrix, counter);
       break;
-    case kPoly3D:
+    case kPoly3DType:
       r = ProcessPolyObj(object, matrix, counter);
       break;
-    case kLayerLink:
+    case kLayerLinkType:
       handedUp = true;
       r = ProcessLayerLink(object, matrix, counter);
       break;
-    case kLight:
+    case kLightType:
       r = ProcessLight(object, matrix, counter);
       break;
-    case kRoofElement:
+    case kRoofElementType:
       handedUp = true;
       if (!counter)
         if (tabShader* table = Table()) table->PushRoofer(object);
       r = ProcessGroup(object, matrix, counter);
       break;
-    case kPlugin:
+    case kPluginObjectType:
       if (IsViewport(object)) {
         handedUp = true;
         TransformMatrix viewport;
@@ -227,20 +210,20 @@ Sint16 _ProcessObject(MCObjectHandle object, const TransformMatrix& matrix, Sint
 
 Sint32 GetTimeCoefObject(Sint16 type) {
   switch (type) {
-    case kWall:
+    case kWallType:
       return 40;
-    case kSymbol:
-    case kExtrude:
-    case 34:
-    case 38:
-    case kRoof:
-    case kRoofElement:
-    case kSolid:
-    case 95:
-    case 111:
-    case 113:
+    case kSymbolType:
+    case kExtrudeType:
+    case kExtrude34Type:
+    case kExtrude38Type:
+    case kRoofType:
+    case kRoofElementType:
+    case kSolidType:
+    case k3DObject95Type:
+    case k3DObject111Type:
+    case k3DObject113Type:
       return 10;
-    case 40:
+    case kMeshType:
       return 2;
     default:
       return 1;
@@ -260,7 +243,7 @@ Sint16 AvanceObjectType(Sint16 type, Sint32* counter) {
     const Uint32 steps = Uint32(gExp->progressAcc / step);
     gExp->progressAcc = 0;
     if (IProgressDialog* progress = gExp->progress) {
-      if (progress->Advance(steps)) return -1;
+      if (progress->Advance(steps)) return kWalkCancelled;
       progress->Yield();
     }
   }
@@ -329,7 +312,7 @@ Sint16 ProcessVolume(MCObjectHandle object, const TransformMatrix& matrix, Sint3
   Sint16 r = 0;
   for (MCObjectHandle member = GS_FirstMemberObj(gCBP, converted); member && r == 0;
        member = GS_NextObject(gCBP, member))
-    if (gSDK->GetObjectTypeN(member) == kPoly3D) r = ProcessPolyObj(member, matrix, nullptr);
+    if (gSDK->GetObjectTypeN(member) == kPoly3DType) r = ProcessPolyObj(member, matrix, nullptr);
   return r;
 }
 
@@ -358,7 +341,7 @@ bool IsViewport(MCObjectHandle object) {
 
 bool HasHole(MCObjectHandle object) {
   for (MCObjectHandle aux = GS_FirstAuxObject(gCBP, object); aux; aux = GS_NextObject(gCBP, aux))
-    if (gSDK->GetObjectTypeN(aux) == kHoleAux) return true;
+    if (gSDK->GetObjectTypeN(aux) == kPolylineType) return true;
   return false;
 }
 
@@ -367,9 +350,9 @@ void SetShaderBelow(MCObjectHandle object, int key, int depth) {
   tabShader* table = Table();
   if (!table || depth > kMaxWalkDepth) return;
   const Sint16 type = gSDK->GetObjectTypeN(object);
-  if (type == kPoly3D) {
+  if (type == kPoly3DType) {
     table->SetShader(object, key);
-  } else if (type == kGroup) {
+  } else if (type == kGroupType) {
     for (MCObjectHandle member = GS_FirstMemberObj(gCBP, object); member; member = GS_NextObject(gCBP, member))
       SetShaderBelow(member, key, depth + 1);
   }

@@ -2,9 +2,10 @@
 //
 // Every step takes a counter: non-null in the counting pass, where objects are
 // only weighed into *counter, null in the export pass. Results are 0, a
-// positive error code (3 the point store is full, 12 a 151st light) or -1 when
-// the user cancelled. `gExp` and `Global` must be set for the length of a
-// walk; `gExp->progress` may be null (the bar is then not moved).
+// positive error code (kErrStore when the point store is full,
+// kErrTooManyLights, kErrOutOfMemory) or kWalkCancelled. `gExp` and `Global`
+// must be set for the length of a walk; `gExp->progress` may be null (the bar
+// is then not moved).
 //
 // Damaged documents: a container met again inside itself (a layer link to its
 // own layer, a group inside its own members) is passed over, and nesting
@@ -16,8 +17,6 @@
 #include "export/ExportSteps.h"
 
 constexpr int kMaxWalkDepth = 256;
-// The walk ran out of memory (the host's conversion or our own stores).
-constexpr Sint16 kErrOutOfMemory = 37;
 
 // One pass over the drawing: the counting pass with a counter, else the
 // export pass.

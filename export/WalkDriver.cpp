@@ -78,7 +78,7 @@ short _DoExportSLV2() {
   SwitchedLayers layers;
 
   IVWUnknown* unknown = nullptr;
-  if (GS_VWQueryInterface(gCBP, &IID_ProgressDialog, &unknown) != kVCOMError_NoError || !unknown) return 3;
+  if (GS_VWQueryInterface(gCBP, &IID_ProgressDialog, &unknown) != kVCOMError_NoError || !unknown) return kErrStore;
   ProgressSession session(static_cast<IProgressDialog*>(unknown));
   IProgressDialog& dialog = *gExp->progress;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sdk/HostTypes.h"
+#include "sdk/ObjectTypes.h"
 #include "sdk/Types.h"
 #include <map>
 
@@ -15,25 +16,6 @@ namespace host {
 
 // Bytes of a data object that belong to the host, before the plug-in's part.
 constexpr size_t kDataObjectHostPart = 84;
-
-// Object type codes the host hands out.
-constexpr Sint16 kDrawingHeaderType = 0;
-constexpr Sint16 kDataObjectType = 1;
-constexpr Sint16 kGroupType = 11;
-constexpr Sint16 kSymbolType = 15;
-constexpr Sint16 kSymbolDefType = 16;
-constexpr Sint16 kPoly3DType = 25;
-constexpr Sint16 kLayerLinkType = 29;
-constexpr Sint16 kLayerType = 31;
-constexpr Sint16 kLightType = 81;
-constexpr Sint16 kPolylineType = 21;
-constexpr Sint16 kExtrudeType = 24;
-constexpr Sint16 kWallType = 68;
-constexpr Sint16 kRectType = 3;      // keeps its four corners as vertices
-constexpr Sint16 kPolygonType = 5;
-constexpr Sint16 kLocus3DType = 9;
-constexpr Sint16 kLocusType = 17;
-constexpr Sint16 kRoofType = 71;     // its values are object variables; its first member the outline
 
 // Layer projections.
 constexpr Sint16 kProjectionPlan = 0;
@@ -51,7 +33,6 @@ struct HostView {
   WorldPt center;
   TransformMatrix matrix;
 };
-constexpr Sint16 kPluginObjectType = 86;
 
 struct HostObject;
 

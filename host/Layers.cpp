@@ -96,10 +96,10 @@ constexpr Sint16 kPolygonPart = 3;
 // form stands for unless it names its own.
 Sint16 FirstTexturePart(Sint16 type) {
   switch (type) {
-    case kExtrudeType: case 34: case 38: return 4;
+    case kExtrudeType: case kExtrude34Type: case kExtrude38Type: return 4;
     case kWallType: return 7;
     case kRoofType: return 14;
-    case 83: return 17;
+    case kRoofElementType: return 17;
     default: return kPolygonPart;
   }
 }

@@ -18,10 +18,6 @@ namespace host {
 
 class Host;
 
-constexpr Sint16 kRecordFormatType = 47;
-constexpr Sint16 kRecordType = 48;
-constexpr Sint16 kFormatListType = 57;
-
 // One choice of a popup parameter: the value its field takes and the text
 // shown for it.
 struct HostChoice {

@@ -9,6 +9,7 @@
 #include "materials/TSColor.h"
 #include "materials/TabShader.h"
 #include "sdk/CallBack.h"
+#include "sdk/ObjectTypes.h"
 #include "sdk_plugin/PluginGlobals.h"
 #include "support/ResourceStrings.h"
 
@@ -30,11 +31,12 @@ Walk WalkOf(Sint16 type) {
     case 2: case 3: case 4: case 5: case 6: case 8: case 12: case 13: case 21: case 25: case 40: case 84:
     case 95: case 113:
       return Walk::kKeys;
-    case 11: case 16: case 24: case 31: case 34: case 38: case 71: case 83: case 86:
+    case kGroupType: case kSymbolDefType: case kExtrudeType: case kLayerType: case kExtrude34Type:
+    case kExtrude38Type: case kRoofType: case kRoofElementType: case kPluginObjectType:
       return Walk::kKeysAndMembers;
-    case 15:
+    case kSymbolType:
       return Walk::kDefinition;
-    case 68:
+    case kWallType:
       return Walk::kKeysAndBreaks;
     default:
       return Walk::kNone;

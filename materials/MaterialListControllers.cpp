@@ -7,6 +7,7 @@
 #include "materials/TSColor.h"
 #include "materials/TabShader.h"
 #include "sdk/CallBack.h"
+#include "sdk/ObjectTypes.h"
 #include "sdk_plugin/PluginGlobals.h"
 #include "support/LayoutManagerUI.h"
 #include "support/ResourceStrings.h"
@@ -18,7 +19,8 @@ namespace {
 constexpr Sint32 kSwatchControlType = 1;
 constexpr Sint32 kSwatchDisplayType = 1;
 constexpr Sint32 kSwatchOwnerDrawn = 1;
-constexpr Sint16 kClassTextureTraversal = 198;
+constexpr Sint16 kClassTextureTraversal = kTraverseAll | kTraverseDescend | kTraverseAllLayers | kTraverseSymbolDefs;
+static_assert(kClassTextureTraversal == 198, "the host's option value for the class and texture lists");
 
 tabShader* Table() { return Global ? Global->table : nullptr; }
 

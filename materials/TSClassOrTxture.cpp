@@ -4,6 +4,7 @@
 #include <new>
 
 #include "materials/DocumentBlocks.h"
+#include "sdk/ObjectTypes.h"
 #include "sdk_plugin/PluginGlobals.h"
 #include "support/StringForms.h"
 #include "support/Trace.h"
@@ -323,10 +324,10 @@ short TSTexture::GetShader(MCObjectHandle h, ShaderList& keys) const {
   Sint16 first, count;
   switch (ObjectType(h)) {
     case 0: return -1;
-    case 24: case 34: case 38: first = 4; count = 3; break;
-    case 68: first = 7; count = 7; break;
-    case 71: first = 14; count = 3; break;
-    case 83: first = 17; count = 7; break;
+    case kExtrudeType: case kExtrude34Type: case kExtrude38Type: first = 4; count = 3; break;
+    case kWallType: first = 7; count = 7; break;
+    case kRoofType: first = 14; count = 3; break;
+    case kRoofElementType: first = 17; count = 7; break;
     default: first = 3; count = 1; break;
   }
   for (Sint16 i = 0; i < count; ++i) keys.keys[i] = GS_GetTextureRef(gCBP, h, Sint16(first + i), true);

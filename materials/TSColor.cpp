@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "materials/DocumentBlocks.h"
+#include "sdk/ObjectTypes.h"
 #include "sdk_plugin/PluginGlobals.h"
 #include "support/ResourceStrings.h"
 #include "support/StringForms.h"
@@ -382,7 +383,7 @@ void TSColor::SetVisibility(int colour, Uint8 visible) {
 void RecursiveGetShader(MCObjectHandle h, ObjectColorType& colours) {
   const Sint16 type = ObjectType(h);
   if (type == 0) return;
-  if (type != 84) {
+  if (type != kSolidType) {
     GS_GetColor(gCBP, h, colours);
     return;
   }
@@ -399,7 +400,7 @@ short TSColor::GetShader(MCObjectHandle h, ShaderList& keys) const {
   keys.count = 1;
   keys.keys[0] = ModeMember(colours, mode);
   keys.keys[1] = -1;
-  if (type == 84) {
+  if (type == kSolidType) {
     // A solid without leaves answers its own colour twice.
     ObjectColorType leaf = colours;
     RecursiveGetShader(h, leaf);
@@ -413,7 +414,9 @@ void TSColor::RecursiveSetShader(MCObjectHandle h, short colour) {
   for (MCObjectHandle m = GS_FirstMemberObj(gCBP, h); m; m = GS_NextObject(gCBP, m)) {
     switch (ObjectType(m)) {
       case 0: break;
-      case 11: case 24: case 34: case 38: case 71: case 84: RecursiveSetShader(m, colour); break;
+      case kGroupType: case kExtrudeType: case kExtrude34Type: case kExtrude38Type: case kRoofType: case kSolidType:
+        RecursiveSetShader(m, colour);
+        break;
       default: SetShader(m, colour); break;
     }
   }
@@ -422,7 +425,8 @@ void TSColor::RecursiveSetShader(MCObjectHandle h, short colour) {
 void TSColor::SetShader(MCObjectHandle h, int colour) {
   const Sint16 type = ObjectType(h);
   if (type == 0) return;
-  if (type == 24 || type == 38 || type == 71 || type == 84) RecursiveSetShader(h, short(colour));
+  if (type == kExtrudeType || type == kExtrude38Type || type == kRoofType || type == kSolidType)
+    RecursiveSetShader(h, short(colour));
   ObjectColorType colours;
   GS_GetColor(gCBP, h, colours);
   SetModeMember(colours, Mode("TSColor::SetShader"), ColorRef(colour));

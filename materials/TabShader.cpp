@@ -5,6 +5,7 @@
 #include "materials/DocumentBlocks.h"
 #include "materials/TSClassOrTxture.h"
 #include "materials/TSColor.h"
+#include "sdk/ObjectTypes.h"
 #include "sdk_plugin/PluginGlobals.h"
 #include "support/Japanese.h"
 #include "support/RecordStore.h"
@@ -114,14 +115,14 @@ bool tabShader::Is2DObject(MCObjectHandle h) {
 
 bool tabShader::IsContainerObject(MCObjectHandle h) {
   switch (ObjectType(h)) {
-    case 24: case 34: case 38: case 71:
+    case kExtrudeType: case kExtrude34Type: case kExtrude38Type: case kRoofType:
       return true;
     default:
       return false;
   }
 }
 
-bool tabShader::IsPIOObject(MCObjectHandle h) { return ObjectType(h) == 86; }
+bool tabShader::IsPIOObject(MCObjectHandle h) { return ObjectType(h) == kPluginObjectType; }
 
 short tabShader::GetIndexMatiereAllParts(MCObjectHandle h, IndexesList& list) {
   // Asked for its side effects: the class and texture tables remember the

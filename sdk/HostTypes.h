@@ -1,6 +1,7 @@
 // Value types the host's callbacks take and give.
 #pragma once
 
+#include "sdk/ObjectTypes.h"
 #include "sdk/TXString.h"
 #include "sdk/Types.h"
 
@@ -38,16 +39,6 @@ static_assert(offsetof(UnitsType, scaleFactor) == 16, "the third real sits at by
 constexpr Sint16 kVisibilityVisible = 0;
 constexpr Sint16 kVisibilityInvisible = -1;
 constexpr Sint16 kVisibilityGrayed = 2;
-
-// Traversal options of GS_ForEachObject: bits 0-1 say which objects (0 the
-// selected ones, 1 the selected ones and everything inside them, 2 all); the
-// other bits widen the walk.
-constexpr Sint16 kTraverseSelected = 0;
-constexpr Sint16 kTraverseSelectedAndInside = 1;
-constexpr Sint16 kTraverseAll = 2;
-constexpr Sint16 kTraverseDescend = 4;     // also the members of groups and plug-in objects
-constexpr Sint16 kTraverseAllLayers = 64;  // every layer, not only the active one
-constexpr Sint16 kTraverseSymbolDefs = 128;  // also the symbol definitions and their members
 
 // Called for each object; a non-zero answer ends the traversal.
 using GS_ForEachObjectProcPtr = Sint32 (*)(MCObjectHandle object, struct CallBackBlock* cbp, void* data);

@@ -10,19 +10,13 @@
 #include "platform/Decimal.h"
 #include "platform/TextEncoding.h"
 #include "sdk/CallBack.h"
+#include "sdk/ObjectTypes.h"
 #include "sdk_plugin/PluginGlobals.h"
 #include "sdk_plugin/PluginSupport.h"
 #include "support/ResourceStrings.h"
 #include "support/StringForms.h"
 
 namespace {
-
-// Object types this file sorts by.
-constexpr Sint16 kGroupType = 11;
-constexpr Sint16 kSymbolType = 15;
-constexpr Sint16 kSymbolDefType = 16;
-constexpr Sint16 kLayerType = 31;
-constexpr Sint16 kPluginObjectType = 86;
 
 constexpr Sint16 kRenderModuleVariable = 240;
 constexpr Sint16 kPlanRotationSetting = 93;

@@ -5,6 +5,6 @@
 Sint16 DV_GetObjectType(MCObjectHandle h, TXString& formatName) {
   formatName.Clear();
   Sint16 type = gSDK ? gSDK->GetObjectTypeN(h) : 0;
-  if (type == kParametricObjectType && !GS_GetParametricFormatName(gCBP, h, formatName)) formatName.Clear();
+  if (type == kPluginObjectType && !GS_GetParametricFormatName(gCBP, h, formatName)) formatName.Clear();
   return type;
 }

@@ -2,11 +2,9 @@
 // that defines it.
 #pragma once
 
+#include "sdk/ObjectTypes.h"
 #include "sdk/TXString.h"
 #include "sdk/Types.h"
-
-// Host object type of plug-in (parametric) objects.
-constexpr Sint16 kParametricObjectType = 86;
 
 // Returns the host's type of `h` as the host gives it (0 for a null handle or
 // one the host does not know). `formatName` is emptied first; for a plug-in

@@ -1,12 +1,12 @@
 #include "support/ParametricRecords.h"
 
+#include "sdk/ObjectTypes.h"
 #include "sdk/ParametricObjects.h"
 #include "sdk_plugin/PluginGlobals.h"
 #include "support/Trace.h"
 
 namespace {
 
-constexpr Sint16 kRecordObject = 48;
 constexpr int kNameBytes = 62;
 
 // The host's parametric-object service for the length of one call.
@@ -61,8 +61,8 @@ DVKParametric::~DVKParametric() = default;
 void DVKParametric::Init(const TXString& formatName) {
   fRecord.reset();
   fFormat.reset();
-  for (MCObjectHandle r = GS_FindAuxObject(gCBP, fObject, kRecordObject); r;
-       r = GS_NextAuxObject(gCBP, GS_NextObject(gCBP, r), kRecordObject)) {
+  for (MCObjectHandle r = GS_FindAuxObject(gCBP, fObject, kRecordType); r;
+       r = GS_NextAuxObject(gCBP, GS_NextObject(gCBP, r), kRecordType)) {
     MCObjectHandle definition = GS_GetDefinition(gCBP, r);
     if (!definition) continue;
     TFormatHandler format(definition);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "sdk/Geometry.h"
+#include "sdk/ObjectTypes.h"
 #include "sdk_plugin/PluginGlobals.h"
 #include "sdk_plugin/WallObj.h"
 #include "support/HostUtils.h"
@@ -12,8 +13,6 @@
 
 namespace {
 
-constexpr Sint16 kPolygon = 5;
-constexpr Sint16 kPoly3D = 25;
 constexpr double kMinPolygonDistance = 70;
 constexpr double kMinPoly3DDistance = 100;
 constexpr double kTwoPi = 6.283185307179586;
@@ -75,9 +74,9 @@ void MakeValid(MCObjectHandle h, double d, Point (*read)(MCObjectHandle, int)) {
 
 void MakePolyValid(MCObjectHandle h) {
   const Sint16 type = TypeOf(h);
-  if (type == kPoly3D)
+  if (type == kPoly3DType)
     MakePoly3DValid(h, kMinPoly3DDistance);
-  else if (type == kPolygon)
+  else if (type == kPolygonType)
     MakePoly2DValid(h, kMinPolygonDistance);
 }
 
@@ -136,7 +135,7 @@ void SimplifyPoly2D(MCObjectHandle h, double tolerance) {
 }
 
 MCObjectHandle ConvertToPoly3D(MCObjectHandle h, bool keep) {
-  if (!h || !gCBP || TypeOf(h) != kPolygon) return nullptr;
+  if (!h || !gCBP || TypeOf(h) != kPolygonType) return nullptr;
   TransformMatrix m;
   TPlanarRefID ref = 0;
   const bool inPlane = gSDK->GetPlanarRef(h, ref);

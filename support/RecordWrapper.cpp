@@ -4,14 +4,12 @@
 #include <string>
 
 #include "platform/TextEncoding.h"
+#include "sdk/ObjectTypes.h"
 #include "sdk_plugin/PluginGlobals.h"
 #include "support/StringForms.h"
 
 namespace {
 
-constexpr Sint16 kRecordFormatObject = 47;
-constexpr Sint16 kRecordObject = 48;
-constexpr Sint16 kFormatListObject = 57;
 constexpr int kFieldNameBytes = 62;
 constexpr int kValueBytes = 254;
 
@@ -83,9 +81,9 @@ DVKRecordHandler::DVKRecordHandler() = default;
 
 DVKRecordHandler::DVKRecordHandler(MCObjectHandle h, const TXString& formatName) {
   Sint16 type = ObjectType(h);
-  if (type == kRecordFormatObject) {
+  if (type == kRecordFormatType) {
     fFormat = std::make_unique<TFormatHandler>(h);
-  } else if (type == kRecordObject) {
+  } else if (type == kRecordType) {
     fRecord = std::make_unique<TRecordHandler>(h);
     fFormat = std::make_unique<TFormatHandler>(GS_GetDefinition(gCBP, h));
   } else {
@@ -111,7 +109,7 @@ bool DVKRecordHandler::SetObject(MCObjectHandle h) {
   fRecord.reset();
   fFormatName = fFormat->GetNameOfFormat();
   for (MCObjectHandle aux = GS_FirstAuxObject(gCBP, h); aux; aux = GS_NextObject(gCBP, aux)) {
-    if (ObjectType(aux) != kRecordObject) continue;
+    if (ObjectType(aux) != kRecordType) continue;
     if (TRecordHandler(aux).GetNameOfFormat() == fFormatName) fRecord = std::make_unique<TRecordHandler>(aux);
   }
   if (!fRecord) return false;
@@ -434,10 +432,10 @@ bool RecordFormatExist(const TXString& name) {
   MCObjectHandle list = nullptr;
   for (MCObjectHandle aux = GS_FirstAuxObject(gCBP, GS_GetDrawingHeader(gCBP)); aux && !list;
        aux = GS_NextObject(gCBP, aux))
-    if (gSDK->GetObjectTypeN(aux) == kFormatListObject) list = aux;
+    if (gSDK->GetObjectTypeN(aux) == kFormatListType) list = aux;
   if (!list) return false;
   for (MCObjectHandle format = GS_FirstMemberObj(gCBP, list); format; format = GS_NextObject(gCBP, format)) {
-    if (gSDK->GetObjectTypeN(format) != kRecordFormatObject) continue;
+    if (gSDK->GetObjectTypeN(format) != kRecordFormatType) continue;
     TXString formatName;
     gSDK->GetObjectName(format, formatName);
     if (formatName == name) return true;

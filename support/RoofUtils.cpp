@@ -2,16 +2,12 @@
 
 #include <cmath>
 
+#include "sdk/ObjectTypes.h"
 #include "sdk_plugin/PluginGlobals.h"
 #include "support/HostUtils.h"
 #include "support/PlanarGeometry.h"
 
 namespace {
-
-constexpr Sint16 kRoof = 71;
-constexpr Sint16 kRectangle = 3;
-constexpr Sint16 kPolygon = 5;
-constexpr Sint16 kPolyline = 21;
 
 constexpr short kThickness = 170;
 constexpr short kBaseHeight = 171;
@@ -44,7 +40,7 @@ WorldPt Minus(const WorldPt& a, const WorldPt& b) { return WorldPt(a.x - b.x, a.
 bool IsRoof(MCObjectHandle h) {
   if (!h || !gSDK) return false;
   short kind = gSDK->GetObjectTypeN(h);
-  if (kind != kRoof) return false;
+  if (kind != kRoofType) return false;
   GetVariable(h, kRoofKind, kind);
   return kind == 1;
 }
@@ -96,9 +92,9 @@ void GetLongLargRoof(MCObjectHandle h, double& length, double& width) {
   if (!outline) return;
   const Sint16 type = gSDK->GetObjectTypeN(outline);
   int count = 0;
-  if (type == kRectangle)
+  if (type == kRectType)
     count = 4;
-  else if (type == kPolygon || type == kPolyline)
+  else if (type == kPolygonType || type == kPolylineType)
     count = GS_CountVertices(gCBP, outline);
   if (count <= 0) return;
   double minAlong = 0, maxAlong = 0, minAcross = 0, maxAcross = 0;

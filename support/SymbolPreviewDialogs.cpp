@@ -4,13 +4,13 @@
 #include <string>
 
 #include "platform/Dates.h"
+#include "sdk/ObjectTypes.h"
 #include "sdk_plugin/PluginGlobals.h"
 
 using sdk::SymbolPreviewView;
 
 namespace {
 
-constexpr Sint16 kSymbolDefinitionType = 16;
 constexpr int64_t kSecondsPerDay = 86400;
 
 TXString TempSymbolName() {
@@ -23,7 +23,7 @@ TXString TempSymbolName() {
 void DeleteTempSymbol(const TXString& name) {
   if (!gSDK) return;
   MCObjectHandle found = gSDK->GetNamedObject(name);
-  if (found && gSDK->GetObjectTypeN(found) == kSymbolDefinitionType) GS_DeleteObject(gCBP, found, false);
+  if (found && gSDK->GetObjectTypeN(found) == kSymbolDefType) GS_DeleteObject(gCBP, found, false);
 }
 
 MCObjectHandle NewTempSymbol(const TXString& name) {

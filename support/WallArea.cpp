@@ -4,15 +4,11 @@
 #include <utility>
 
 #include "sdk/Geometry.h"
+#include "sdk/ObjectTypes.h"
 #include "sdk_plugin/PluginGlobals.h"
 
 namespace {
 
-constexpr Sint16 kGroup = 11;
-constexpr Sint16 kSymbol = 15;
-constexpr Sint16 kExtrude = 24;
-constexpr Sint16 kPoly3D = 25;
-constexpr Sint16 kWall = 68;
 constexpr double M = kMaxOutOfRangeWorldCoord;
 // Groups nested deeper than this are not entered.
 constexpr int kMaxGroupDepth = 256;
@@ -34,13 +30,13 @@ void GroupCube(CallBackBlock* cbp, MCObjectHandle h, WorldCube& cube, bool& foun
   if (depth > kMaxGroupDepth) return;
   for (MCObjectHandle m = GS_FirstMemberObj(cbp, h); m; m = GS_NextObject(cbp, m)) {
     const Sint16 type = TypeOf(m);
-    if (type == kGroup) {
+    if (type == kGroupType) {
       GroupCube(cbp, m, cube, found, depth + 1);
       continue;
     }
-    if (type != kPoly3D && type != kExtrude) continue;
+    if (type != kPoly3DType && type != kExtrudeType) continue;
     WorldCube local = EmptyCube();
-    if (type == kPoly3D) GetPoly3DCube(cbp, m, &local);
+    if (type == kPoly3DType) GetPoly3DCube(cbp, m, &local);
     else GetXtrdCube(cbp, m, &local);
     if (!found) {
       found = true;
@@ -59,7 +55,7 @@ void GroupCube(CallBackBlock* cbp, MCObjectHandle h, WorldCube& cube, bool& foun
 }  // namespace
 
 void GetWallArea(CallBackBlock* cbp, MCObjectHandle wall, double* area, double* openings, short mode) {
-  if (TypeOf(wall) != kWall) {
+  if (TypeOf(wall) != kWallType) {
     if (area) *area = 0;
     if (openings) *openings = 0;
     return;
@@ -105,7 +101,7 @@ short _GetWallArea(MCObjectHandle, Sint32, double position, Sint32 type, void* b
     record->lastHeight = y;
   } else if (type == kSymbolBreak) {
     MCObjectHandle o = static_cast<const SymbolBreakType*>(breakData)->theSymbol;
-    if (TypeOf(o) == kSymbol) o = GS_GetDefinition(cbp, o);
+    if (TypeOf(o) == kSymbolType) o = GS_GetDefinition(cbp, o);
     WorldCube cube = ZeroCube();
     bool found = false;
     GetGroupCube(cbp, o, &cube, found);

@@ -91,7 +91,7 @@ SceneCounts ReadScene(const std::filesystem::path& path) {
 
 host::HostObject* AddTriangle(host::Document& doc, bool selected = false) {
   host::HostObject* layer = doc.activeLayer();
-  if (!layer) layer = doc.NewObject(host::kLayerType, "Layer-1", nullptr);
+  if (!layer) layer = doc.NewObject(kLayerType, "Layer-1", nullptr);
   host::HostObject* p = doc.NewPoly3D(layer, {{0, 0, 0}, {100, 0, 0}, {0, 100, 0}}, true);
   p->selected = selected;
   return p;
@@ -113,7 +113,7 @@ TEST_F(ExportRun, NothingToVisitGives30BeforeAnythingElse) {
   };
   const Case cases[] = {
       {"empty drawing", [](host::Document&) {}, {}},
-      {"empty layer", [](host::Document& d) { d.NewObject(host::kLayerType, "Layer-1", nullptr); }, {}},
+      {"empty layer", [](host::Document& d) { d.NewObject(kLayerType, "Layer-1", nullptr); }, {}},
       {"no precondition", [](host::Document& d) { d.exportPossible = false; }, {}},
       {"two materials named alike",
        [](host::Document& d) { StoreColorTable(d, 1, {{kRed, u"A"}, {kBlue, u"A"}}); }, {}},
@@ -125,7 +125,7 @@ TEST_F(ExportRun, NothingToVisitGives30BeforeAnythingElse) {
     c.setUp(fresh.doc());
     fresh.app.fileChoices().push_back({false, "/nonexistent/never-chosen.slv"});
     const auto before = HeaderData(fresh.doc());
-    EXPECT_EQ(RunRoutine(c.flags), 30) << c.name;
+    EXPECT_EQ(RunRoutine(c.flags), kErrNothingToExport) << c.name;
     EXPECT_EQ(fresh.app.exportsEnded, 1) << c.name << ": the host is told once that the export ended";
     EXPECT_EQ(HeaderData(fresh.doc()), before) << c.name << ": the material table was written back";
     EXPECT_EQ(fresh.app.fileChoices().size(), 1u) << c.name << ": the file chooser was run";
@@ -161,7 +161,7 @@ TEST_F(ExportRun, MissingArgumentsStillGiveAResult) {
   VWFC::PluginSupport::VWPluginLibraryArgTable table(args);
   SolvaneLib::CMyVSRoutines::DoSolvaneExport8(table);
   EXPECT_EQ(args.result.type, kVSType_LongInt);
-  EXPECT_EQ(args.result.longValue, 30);
+  EXPECT_EQ(args.result.longValue, kErrNothingToExport);
   EXPECT_EQ(host.app.exportsEnded, 1);
 }
 
@@ -173,9 +173,10 @@ TEST_F(ExportRun, ChecksBeforeTheSceneStopTheRun) {
     Sint32 result;
   };
   const Case cases[] = {
-      {"no precondition", [](host::Document& d) { d.exportPossible = false; }, -1},
+      {"no precondition", [](host::Document& d) { d.exportPossible = false; }, kExportRefused},
       {"two materials named alike",
-       [](host::Document& d) { StoreColorTable(d, 1, {{kRed, u"A"}, {kGreen, u"B"}, {kBlue, u"A"}}); }, 36},
+       [](host::Document& d) { StoreColorTable(d, 1, {{kRed, u"A"}, {kGreen, u"B"}, {kBlue, u"A"}}); },
+       kErrDuplicateName},
   };
   for (const Case& c : cases) {
     TestHost fresh;
@@ -349,7 +350,7 @@ TEST_F(ExportRun, AFullColourTableKeepsTheDocumentsRecordsAndSaysSo) {
     EXPECT_EQ(faces, expected) << c.name;
 
     EXPECT_EQ(table_tests::StoredRecords(fresh.doc()).size(), size_t(c.stored)) << c.name;
-    const std::vector<std::string> full = {ErrorText(fresh.app, kTableFullError)};
+    const std::vector<std::string> full = {ErrorText(fresh.app, kErrTableFull)};
     ASSERT_FALSE(full[0].empty()) << "the alert has a text of its own";
     EXPECT_EQ(fresh.app.alerts(), c.told ? full : std::vector<std::string>{}) << c.name;
   }
@@ -363,10 +364,10 @@ TEST_F(ExportRun, AColourTableThatCannotBeWrittenBackGives3AndSaysSo) {
   host.app.fileChoices().push_back({false, file.string()});
   {
     table_tests::RefusingHost refusing({sdk::kGS_NewDataObject}, kTabColorsTag);
-    EXPECT_EQ(RunRoutine({}), 3);
+    EXPECT_EQ(RunRoutine({}), kErrStore);
   }
-  ASSERT_FALSE(ErrorText(host.app, kTableNotStoredError).empty());
-  EXPECT_EQ(host.app.alerts(), std::vector<std::string>{ErrorText(host.app, kTableNotStoredError)});
+  ASSERT_FALSE(ErrorText(host.app, kErrTableNotStored).empty());
+  EXPECT_EQ(host.app.alerts(), std::vector<std::string>{ErrorText(host.app, kErrTableNotStored)});
   EXPECT_EQ(ReadScene(file).faces, 1) << "the scene itself was written";
 }
 
@@ -398,8 +399,8 @@ TEST_F(ExportRun, LongClassAndTextureNamesOfExportedObjectsStopTheExport) {
   };
   auto classOf = [](host::Document& d, InternalIndex key) { AddTriangle(d)->classId = key; };
   const Case cases[] = {
-      {"class of a polygon", kModeClass, classOf, 31},
-      {"class of no object", kModeClass, [](host::Document& d, InternalIndex) { AddTriangle(d); }, 0},
+      {"class of a polygon", kModeClass, classOf, kErrNameTooLong},
+      {"class of no object", kModeClass, [](host::Document& d, InternalIndex) { AddTriangle(d); }, kExportDone},
       {"class of an invisible polygon", kModeClass,
        [](host::Document& d, InternalIndex key) {
          AddTriangle(d);
@@ -410,27 +411,27 @@ TEST_F(ExportRun, LongClassAndTextureNamesOfExportedObjectsStopTheExport) {
        0},
       {"class of a polygon inside a symbol's definition", kModeClass,
        [](host::Document& d, InternalIndex key) {
-         host::HostObject* def = d.NewObject(16, "Def", nullptr);
+         host::HostObject* def = d.NewObject(kSymbolDefType, "Def", nullptr);
          d.NewPoly3D(def, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true)->classId = key;
-         host::HostObject* layer = d.activeLayer() ? d.activeLayer() : d.NewObject(host::kLayerType, "L", nullptr);
-         d.NewObject(15, "Sym", layer)->definition = def;
+         host::HostObject* layer = d.activeLayer() ? d.activeLayer() : d.NewObject(kLayerType, "L", nullptr);
+         d.NewObject(kSymbolType, "Sym", layer)->definition = def;
        },
-       31},
+       kErrNameTooLong},
       {"class of a 2D polygon inside a symbol's definition", kModeClass,
        [](host::Document& d, InternalIndex key) {
-         host::HostObject* def = d.NewObject(16, "Def", nullptr);
+         host::HostObject* def = d.NewObject(kSymbolDefType, "Def", nullptr);
          d.NewPoly3D(def, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true);
-         d.NewObject(5, "", def)->classId = key;
-         host::HostObject* layer = d.activeLayer() ? d.activeLayer() : d.NewObject(host::kLayerType, "L", nullptr);
-         d.NewObject(15, "Sym", layer)->definition = def;
+         d.NewObject(kPolygonType, "", def)->classId = key;
+         host::HostObject* layer = d.activeLayer() ? d.activeLayer() : d.NewObject(kLayerType, "L", nullptr);
+         d.NewObject(kSymbolType, "Sym", layer)->definition = def;
        },
        0},
       {"class of a symbol, not of what its definition holds", kModeClass,
        [](host::Document& d, InternalIndex key) {
-         host::HostObject* def = d.NewObject(16, "Def", nullptr);
+         host::HostObject* def = d.NewObject(kSymbolDefType, "Def", nullptr);
          d.NewPoly3D(def, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true);
-         host::HostObject* layer = d.activeLayer() ? d.activeLayer() : d.NewObject(host::kLayerType, "L", nullptr);
-         host::HostObject* symbol = d.NewObject(15, "Sym", layer);
+         host::HostObject* layer = d.activeLayer() ? d.activeLayer() : d.NewObject(kLayerType, "L", nullptr);
+         host::HostObject* symbol = d.NewObject(kSymbolType, "Sym", layer);
          symbol->definition = def;
          symbol->classId = key;
        },
@@ -438,14 +439,14 @@ TEST_F(ExportRun, LongClassAndTextureNamesOfExportedObjectsStopTheExport) {
       {"class of a polygon on a linked layer", kModeClass,
        [](host::Document& d, InternalIndex key) {
          AddTriangle(d);
-         host::HostObject* other = d.NewObject(host::kLayerType, "Other", nullptr);
+         host::HostObject* other = d.NewObject(kLayerType, "Other", nullptr);
          d.NewPoly3D(other, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true)->classId = key;
-         d.NewObject(29, "Link", d.activeLayer())->definition = other;
+         d.NewObject(kLayerLinkType, "Link", d.activeLayer())->definition = other;
        },
-       31},
+       kErrNameTooLong},
       {"texture of a polygon", kModeTexture,
-       [](host::Document& d, InternalIndex key) { AddTriangle(d)->textures[3] = key; }, 32},
-      {"texture of no object", kModeTexture, [](host::Document& d, InternalIndex) { AddTriangle(d); }, 0},
+       [](host::Document& d, InternalIndex key) { AddTriangle(d)->textures[3] = key; }, kErrTextureNameTooLong},
+      {"texture of no object", kModeTexture, [](host::Document& d, InternalIndex) { AddTriangle(d); }, kExportDone},
   };
   for (const Case& c : cases) {
     TestHost fresh;
@@ -485,7 +486,7 @@ TEST_F(ExportRun, AnExceptionInAStepFailsTheRunAndStillCleansUp) {
     ThrowingTable table(memory);
     settings.table = &table;
     Global = &settings;
-    EXPECT_EQ(_DoExportSLV(), memory ? kErrOutOfMemory : -1);
+    EXPECT_EQ(_DoExportSLV(), memory ? kErrOutOfMemory : kExportRefused);
     Global = nullptr;
     EXPECT_EQ(table.writes, 1) << "the table is written back once";
     EXPECT_EQ(fresh.app.exportsEnded, 1);
@@ -506,7 +507,7 @@ TEST_F(ExportRun, WithoutAPointStoreTheRunGives3) {
   AddTriangle(doc());
   StoreColorTable(doc(), 1, {{kRed, u"A"}, {kBlue, u""}});
   host.app.fileChoices().push_back({false, "/nonexistent/never-chosen.slv"});
-  EXPECT_EQ(RunRoutine({}), 3);
+  EXPECT_EQ(RunRoutine({}), kErrStore);
   EXPECT_EQ(host.app.exportsEnded, 1);
   EXPECT_EQ(table_tests::StoredRecords(doc()).size(), 1u) << "the scene existed: the table is written back";
   EXPECT_EQ(host.app.fileChoices().size(), 1u) << "the file chooser was run";
@@ -519,7 +520,7 @@ TEST_F(ExportRun, WithoutAPointStoreTheRunGives3) {
 class RunRecord : public ::testing::Test {
  protected:
   void SetUp() override {
-    layer = doc().NewObject(host::kLayerType, "Layer-1", nullptr);
+    layer = doc().NewObject(kLayerType, "Layer-1", nullptr);
     Reset();
   }
   void TearDown() override {
@@ -616,8 +617,8 @@ TEST_F(RunRecord, TheTableIsLoadedAndChecked) {
   };
   const Case cases[] = {
       {"distinct names", 1, {{kRed, u"A"}, {kGreen, u"B"}, {kBlue, u"C"}}, 0, 3},
-      {"two alike", 1, {{kRed, u"A"}, {kGreen, u"B"}, {kBlue, u"A"}}, 36, 3},
-      {"two alike, pen colours", 3, {{kRed, u"X"}, {kBlue, u"X"}}, 36, 2},
+      {"two alike", 1, {{kRed, u"A"}, {kGreen, u"B"}, {kBlue, u"A"}}, kErrDuplicateName, 3},
+      {"two alike, pen colours", 3, {{kRed, u"X"}, {kBlue, u"X"}}, kErrDuplicateName, 2},
       {"class table", kModeClass, {{kRed, u"A"}, {kBlue, u"A"}}, 0, 0},
   };
   for (const Case& c : cases) {

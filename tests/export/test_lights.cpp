@@ -59,7 +59,7 @@ class LightsTest : public ::testing::Test {
     run.lightDistance = 100;
     SlvKit::ISlvMgr::newSlvMgr(run.manager.put(), SlvKit::eVersionSLV50, nullptr);
     gExp = &run;
-    layer = doc().NewObject(host::kLayerType, "Layer-1", nullptr);
+    layer = doc().NewObject(kLayerType, "Layer-1", nullptr);
   }
   ~LightsTest() override {
     Global = nullptr;
@@ -70,7 +70,7 @@ class LightsTest : public ::testing::Test {
 
   HostObject* HostLight(const WorldPt3& position, Sint16 kind, const WorldPt3& direction,
                         const WorldPt3& color = {1, 1, 1}, bool shadows = false) {
-    HostObject* o = doc().NewObject(host::kLightType, "", layer);
+    HostObject* o = doc().NewObject(kLightType, "", layer);
     o->variables[52] = TVariableBlock(color);
     o->variables[53] = TVariableBlock(shadows);
     o->variables[54] = TVariableBlock(position);
@@ -163,7 +163,7 @@ TEST_F(LightsTest, ShadowFlagAndALightWithoutValues) {
   WriteLight({HostLight({0, 0, 0}, 1, {0, 0, -1}, {1, 1, 1}, true)->handle(), TransformMatrix()});
   // A light object that carries none of the values reads as dark, without
   // shadows or kind, at the origin.
-  WriteLight({doc().NewObject(host::kLightType, "", layer)->handle(), Offset(1, 2, 3)});
+  WriteLight({doc().NewObject(kLightType, "", layer)->handle(), Offset(1, 2, 3)});
   ASSERT_EQ(lights()->count(), 2);
   EXPECT_TRUE(lights()->get(0)->shadows());
   SlvKit::ISlvLight* bare = lights()->get(1);
@@ -187,7 +187,7 @@ TEST_F(LightsTest, DrawingWithoutLightsGetsADefaultLightThatStays) {
   EXPECT_STREQ(got->identity()->name(), "L1");
   ASSERT_EQ(layer->children.size(), 1u);
   HostObject* made = layer->children[0];
-  EXPECT_EQ(made->type, host::kLightType);
+  EXPECT_EQ(made->type, kLightType);
 
   // A later export meets that light instead of making another.
   run.lightCount = 0;
@@ -213,7 +213,7 @@ TEST_F(LightsTest, CollectionHoldsAtMost150) {
   EXPECT_EQ(ProcessLight(light->handle(), TransformMatrix(), &counter), 0);
   EXPECT_EQ(run.lightCount, 0) << "the counting pass stores nothing";
   for (int i = 0; i < kMaxLights; ++i) ASSERT_EQ(ProcessLight(light->handle(), Offset(i, 0, 0), nullptr), 0);
-  EXPECT_EQ(ProcessLight(light->handle(), TransformMatrix(), nullptr), 12);
+  EXPECT_EQ(ProcessLight(light->handle(), TransformMatrix(), nullptr), kErrTooManyLights);
   EXPECT_EQ(run.lightCount, kMaxLights);
   EXPECT_EQ(run.lights[kMaxLights - 1].matrix.offset, WorldPt3(kMaxLights - 1, 0, 0));
 }
@@ -223,7 +223,7 @@ TEST_F(LightsTest, RegisterLightStoresOnlyLightSymbols) {
   symbol.kind = 3;
   Handle group = DoDrawLight(&symbol, 5);
   ASSERT_NE(group, nullptr);
-  HostObject* plain = doc().NewObject(host::kGroupType, "", layer);
+  HostObject* plain = doc().NewObject(kGroupType, "", layer);
   doc().NewPoly3D(plain, {{0, 0, 0}, {1, 0, 0}}, false);
 
   EXPECT_EQ(RegisterLight(plain->handle(), TransformMatrix()), 0);
@@ -232,7 +232,7 @@ TEST_F(LightsTest, RegisterLightStoresOnlyLightSymbols) {
   ASSERT_EQ(run.lightCount, 1);
   EXPECT_EQ(run.lights[0].handle, group);
   run.lightCount = kMaxLights;
-  EXPECT_EQ(RegisterLight(group, TransformMatrix()), 12);
+  EXPECT_EQ(RegisterLight(group, TransformMatrix()), kErrTooManyLights);
 }
 
 // ---- The legacy light symbol ------------------------------------------------------------
@@ -247,7 +247,7 @@ class LightSymbolTest : public LightsTest {
   std::vector<Line> Lines(Handle group) {
     std::vector<Line> out;
     for (HostObject* member : doc().Resolve(group)->children) {
-      EXPECT_EQ(member->type, host::kPoly3DType);
+      EXPECT_EQ(member->type, kPoly3DType);
       EXPECT_EQ(member->vertices.size(), 2u);
       if (member->vertices.size() == 2)
         out.push_back({member->vertices[0], member->vertices[1], member->visibility != kVisibilityInvisible});
@@ -352,13 +352,13 @@ TEST_F(LightSymbolTest, GetLightInfoReadsBackWhatWasDrawn) {
 }
 
 TEST_F(LightSymbolTest, GroupsThatAreNotLightSymbolsGive7) {
-  HostObject* empty = doc().NewObject(host::kGroupType, "", layer);
-  HostObject* noData = doc().NewObject(host::kGroupType, "", layer);
+  HostObject* empty = doc().NewObject(kGroupType, "", layer);
+  HostObject* noData = doc().NewObject(kGroupType, "", layer);
   doc().NewPoly3D(noData, {{1, 2, 3}, {4, 5, 6}}, false);
-  HostObject* shortData = doc().NewObject(host::kGroupType, "", layer);
+  HostObject* shortData = doc().NewObject(kGroupType, "", layer);
   doc().NewPoly3D(shortData, {{1, 2, 3}, {4, 5, 6}}, false);
   doc().AttachData(shortData, kLightSymbolTag, std::vector<char>(10, 1));
-  HostObject* oneVertex = doc().NewObject(host::kGroupType, "", layer);
+  HostObject* oneVertex = doc().NewObject(kGroupType, "", layer);
   doc().NewPoly3D(oneVertex, {{1, 2, 3}}, false);
   doc().AttachData(oneVertex, kLightSymbolTag, std::vector<char>(kLightSymbolSize - 84, 1));
 
@@ -411,7 +411,7 @@ TEST_F(LightSymbolTest, WithoutAGroupOrADataObjectNoSymbolIsDrawn) {
     EXPECT_EQ(DoDrawLight(&s, 3), nullptr) << c.name;
     ASSERT_EQ(layer->children.size(), c.groupsLeft) << c.name;
     for (HostObject* o : layer->children) {
-      EXPECT_EQ(o->type, host::kGroupType) << c.name;
+      EXPECT_EQ(o->type, kGroupType) << c.name;
       EXPECT_TRUE(o->children.empty()) << c.name << ": no line was drawn";
     }
   }

@@ -9,6 +9,7 @@
 
 #include "export/ExportState.h"
 #include "export/PrefsDialog.h"
+#include "export/ResultCodes.h"
 #include "host/DialogHost.h"
 #include "host/Module.h"
 #include "materials/DocumentBlocks.h"
@@ -254,7 +255,7 @@ TEST_F(PrefsDialog, ExportGoesToTheOwnRunOrToTheRoutineOfTheVersion) {
   Install(8, 42);
   // 9: this system's run; the empty drawing has nothing to export.
   dialogs().QueueScript({DialogAction::OK()});
-  EXPECT_EQ(DoExportSLV(), 30);
+  EXPECT_EQ(DoExportSLV(), kErrNothingToExport);
   EXPECT_TRUE(calls.empty());
 
   // 8: the routine through the host, with the dialog's options.
@@ -273,7 +274,7 @@ TEST_F(PrefsDialog, ExportGoesToTheOwnRunOrToTheRoutineOfTheVersion) {
   EXPECT_EQ(cells[4].intValue, 8);
 
   dialogs().QueueScript({DialogAction::Cancel()});
-  EXPECT_EQ(DoExportSLV(), -1);
+  EXPECT_EQ(DoExportSLV(), kExportRefused);
   EXPECT_EQ(calls.size(), 1u);
 }
 
@@ -286,7 +287,7 @@ TEST_F(PrefsDialog, WithTheRealBundleLoadedEightIsOfferedAndRunsThroughTheHost) 
   // The module's own export, reached through the host, finds nothing to
   // export in the empty drawing.
   dialogs().QueueScript({DialogAction::Choose(23, "SLV 8"), DialogAction::OK()});
-  EXPECT_EQ(DoExportSLV(), 30);
+  EXPECT_EQ(DoExportSLV(), kErrNothingToExport);
 
   module.reset();
   EXPECT_EQ(Run({DialogAction::Cancel()}), -1);
@@ -304,7 +305,7 @@ TEST_F(PrefsDialog, Version8ReachesTheModulesOwnExportRoutine) {
   constexpr RGBColor kRed{0xFFFF, 0, 0}, kBlue{0, 0, 0xFFFF};
   table_tests::StoreColorTable(th.doc(), 1, {{kRed, u"Red"}});
   Load(1);
-  host::HostObject* layer = th.doc().NewObject(host::kLayerType, "Layer-1", nullptr);
+  host::HostObject* layer = th.doc().NewObject(kLayerType, "Layer-1", nullptr);
   const struct {
     double x;
     RGBColor colour;

@@ -223,7 +223,7 @@ TEST_F(RegistrationTest, AFullPointStoreGives3AndLeavesNoPointAndNoIndex) {
 
   EXPECT_EQ(Register({1, 1, 1}), 0);
   Sint32 index = 0;
-  EXPECT_EQ(RegisterPoint({2, 2, 2}, index, TransformMatrix::Identity(), true), 3);
+  EXPECT_EQ(RegisterPoint({2, 2, 2}, index, TransformMatrix::Identity(), true), kErrStore);
   EXPECT_EQ(index, -1);
   EXPECT_EQ(Points().size(), 1u);
   EXPECT_EQ(run.pointCount, 1);
@@ -243,7 +243,7 @@ TEST_F(RegistrationTest, AFullPointStoreGives3AndLeavesNoPointAndNoIndex) {
 TEST_F(RegistrationTest, NoGeometryGives3) {
   run.geometry = nullptr;
   Sint32 index = 0;
-  EXPECT_EQ(RegisterPoint({1, 1, 1}, index, TransformMatrix::Identity(), true), 3);
+  EXPECT_EQ(RegisterPoint({1, 1, 1}, index, TransformMatrix::Identity(), true), kErrStore);
   EXPECT_EQ(index, -1);
   EXPECT_EQ(store.GetNbEleBdd(), 0);
 }

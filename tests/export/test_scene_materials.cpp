@@ -101,7 +101,7 @@ class SceneMaterialsTest : public ::testing::Test {
   }
 
   TestHost host;
-  host::HostObject* layer = host.doc().NewObject(host::kLayerType, "Layer-1", nullptr);
+  host::HostObject* layer = host.doc().NewObject(kLayerType, "Layer-1", nullptr);
   TExportSettings settings{};
   TExportRun run{};
 };

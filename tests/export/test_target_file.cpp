@@ -107,7 +107,7 @@ class TargetFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(dir.path.empty());
-    host.doc().NewObject(host::kLayerType, "Design", nullptr);
+    host.doc().NewObject(kLayerType, "Design", nullptr);
     Begin(new tabShader(false));
   }
   void TearDown() override { End(); }
@@ -210,10 +210,10 @@ TEST_F(TargetFileTest, CancelOrNoFileEndTheStepWithoutWriting) {
     host::Host::FileChoice choice;
     Sint32 expected;
   } cases[] = {
-      {"new file, cancelled", true, {true, ""}, 0},
-      {"new file, no file given", true, {false, ""}, -1},
-      {"update, cancelled", false, {true, ""}, 0},
-      {"update, no file given", false, {false, ""}, -1},
+      {"new file, cancelled", true, {true, ""}, kExportDone},
+      {"new file, no file given", true, {false, ""}, kExportRefused},
+      {"update, cancelled", false, {true, ""}, kExportDone},
+      {"update, no file given", false, {false, ""}, kExportRefused},
   };
   for (const Case& c : cases) {
     Restart();
@@ -230,7 +230,9 @@ TEST_F(TargetFileTest, AnUnfitTableEndsTheStepBeforeAnyDialog) {
     const char* name;
     Uint16 mode;
     Sint32 expected;
-  } cases[] = {{"colour", kModeFillFore, 31}, {"class", kModeClass, 31}, {"texture", kModeTexture, 32}};
+  } cases[] = {{"colour", kModeFillFore, kErrNameTooLong},
+               {"class", kModeClass, kErrNameTooLong},
+               {"texture", kModeTexture, kErrTextureNameTooLong}};
   DataTabShader block{};
   for (const Case& c : cases) {
     block.ShaderInfo = c.mode;
@@ -285,7 +287,7 @@ TEST_F(TargetFileTest, NewSceneHoldsGeometryLayerCameraAndInstance) {
 
 TEST_F(TargetFileTest, NewFileThatCannotBeWrittenGives14) {
   Choose(dir.path / "no such folder" / "new.slv");
-  EXPECT_EQ(_DoExportSLV1(), 14);
+  EXPECT_EQ(_DoExportSLV1(), kErrNewNotWritten);
 }
 
 TEST_F(TargetFileTest, UnreadableSceneIsLeftUntouched) {
@@ -297,10 +299,10 @@ TEST_F(TargetFileTest, UnreadableSceneIsLeftUntouched) {
     std::string bytes;
     Sint32 expected;
   } cases[] = {
-      {"not a scene file", "plain text, not a scene\n", 40},
-      {"empty file", "", 40},
-      {"damaged header", damagedHeader, 40},
-      {"cut short after the header", scene.substr(0, scene.size() / 2), 39},
+      {"not a scene file", "plain text, not a scene\n", kErrSceneFormat},
+      {"empty file", "", kErrSceneFormat},
+      {"damaged header", damagedHeader, kErrSceneFormat},
+      {"cut short after the header", scene.substr(0, scene.size() / 2), kErrSceneUnreadable},
   };
   for (const Case& c : cases) {
     Restart();
@@ -315,7 +317,7 @@ TEST_F(TargetFileTest, UnreadableSceneIsLeftUntouched) {
   Restart();
   settings->NewFileMode = 0;
   Choose(dir.path / "missing.slv");
-  EXPECT_EQ(_DoExportSLV1(), 39) << "missing file";
+  EXPECT_EQ(_DoExportSLV1(), kErrSceneUnreadable) << "missing file";
   EXPECT_FALSE(fs::exists(dir.path / "missing.slv"));
 }
 
@@ -373,7 +375,7 @@ TEST_F(TargetFileTest, ASetUpThatFailsLeavesTheChosenFileAsItWas) {
     const std::string before = ReadBytes(target);
     Choose(target);
     if (c.noStore) SetBddAllocGate([](size_t) { return false; });
-    EXPECT_EQ(_DoExportSLV1(), 3) << c.name;
+    EXPECT_EQ(_DoExportSLV1(), kErrStore) << c.name;
     SetBddAllocGate(nullptr);
     host.app.offerProgress = true;
     EXPECT_EQ(ReadBytes(target), before) << c.name << ": the chosen file changed";

@@ -19,10 +19,6 @@ namespace {
 
 using host::HostObject;
 
-constexpr Sint16 kRect = 3;  // a 2D object
-constexpr Sint16 kType40 = 40;
-constexpr Sint16 kWall = 68;
-constexpr Sint16 kRoofElement = 83;
 constexpr const char* kViewportFormat = "NNA_DesignLayerViewport";
 
 // Makes the object a plug-in object of the parametric format `name`.
@@ -60,7 +56,7 @@ class WalkScene {
     GS_VWQueryInterface(gCBP, &IID_ProgressDialog, &unknown);
     run.progress = static_cast<IProgressDialog*>(unknown);
     gExp = &run;
-    layer = doc().NewObject(host::kLayerType, "Layer-1", nullptr);
+    layer = doc().NewObject(kLayerType, "Layer-1", nullptr);
   }
   ~WalkScene() {
     if (run.progress) run.progress->Release();
@@ -82,7 +78,7 @@ class WalkScene {
     return total;
   }
 
-  HostObject* Light(HostObject* parent) { return doc().NewObject(host::kLightType, "", parent); }
+  HostObject* Light(HostObject* parent) { return doc().NewObject(kLightType, "", parent); }
   // A solid with a one-triangle 3D form.
   HostObject* Solid(Sint16 type, HostObject* parent) {
     HostObject* o = doc().NewObject(type, "", parent);
@@ -90,13 +86,13 @@ class WalkScene {
     return o;
   }
   HostObject* Viewport(HostObject* parent, const TransformMatrix& model) {
-    HostObject* v = doc().NewObject(host::kPluginObjectType, "", parent);
+    HostObject* v = doc().NewObject(kPluginObjectType, "", parent);
     SetFormat(doc(), v, kViewportFormat);
     v->matrix = model;
     v->hasModelMatrix = true;
     return v;
   }
-  HostObject* Group(HostObject* parent) { return doc().NewObject(host::kGroupType, "", parent); }
+  HostObject* Group(HostObject* parent) { return doc().NewObject(kGroupType, "", parent); }
 
   testing_support::TestHost host;
   TExportSettings settings{};
@@ -117,7 +113,7 @@ struct WeightCase {
 TEST(WalkWeights, CountingPassSumsTheWeightsOfWhatTheWalkVisits) {
   const WeightCase cases[] = {
       {"empty drawing", [](WalkScene&, host::Document&, HostObject*) {}, 0},
-      {"wall", [](WalkScene&, host::Document& d, HostObject* l) { d.NewObject(kWall, "", l); }, 40},
+      {"wall", [](WalkScene&, host::Document& d, HostObject* l) { d.NewObject(kWallType, "", l); }, 40},
       {"symbol, extrude, roof, solid",
        [](WalkScene&, host::Document& d, HostObject* l) {
          for (Sint16 type : {15, 24, 71, 84}) d.NewObject(type, "", l);
@@ -125,63 +121,63 @@ TEST(WalkWeights, CountingPassSumsTheWeightsOfWhatTheWalkVisits) {
        40},
       {"type 40 and a 2D object",
        [](WalkScene&, host::Document& d, HostObject* l) {
-         d.NewObject(kType40, "", l);
-         d.NewObject(kRect, "", l);
+         d.NewObject(kMeshType, "", l);
+         d.NewObject(kRectType, "", l);
        },
        3},
       {"group of a wall and a light",
        [](WalkScene&, host::Document& d, HostObject* l) {
-         HostObject* g = d.NewObject(host::kGroupType, "", l);
-         d.NewObject(kWall, "", g);
-         d.NewObject(host::kLightType, "", g);
+         HostObject* g = d.NewObject(kGroupType, "", l);
+         d.NewObject(kWallType, "", g);
+         d.NewObject(kLightType, "", g);
        },
        42},
       {"invisible group is weighed once",
        [](WalkScene&, host::Document& d, HostObject* l) {
-         HostObject* g = d.NewObject(host::kGroupType, "", l);
+         HostObject* g = d.NewObject(kGroupType, "", l);
          g->visibility = kVisibilityInvisible;
-         d.NewObject(kWall, "", g);
-         d.NewObject(kRect, "", g);
+         d.NewObject(kWallType, "", g);
+         d.NewObject(kRectType, "", g);
        },
        1},
       {"group of a hidden class is weighed once",
        [](WalkScene&, host::Document& d, HostObject* l) {
-         HostObject* g = d.NewObject(host::kGroupType, "", l);
+         HostObject* g = d.NewObject(kGroupType, "", l);
          g->classId = d.AddClass("Hidden", kVisibilityInvisible);
-         d.NewObject(kWall, "", g);
+         d.NewObject(kWallType, "", g);
        },
        1},
       {"roof element and its part",
        [](WalkScene&, host::Document& d, HostObject* l) {
-         HostObject* r = d.NewObject(kRoofElement, "", l);
+         HostObject* r = d.NewObject(kRoofElementType, "", l);
          d.NewPoly3D(r, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true);
        },
        11},
       {"plug-in object: its parts are not weighed",
        [](WalkScene&, host::Document& d, HostObject* l) {
-         HostObject* p = d.NewObject(host::kPluginObjectType, "", l);
-         d.NewObject(kWall, "", p);
+         HostObject* p = d.NewObject(kPluginObjectType, "", l);
+         d.NewObject(kWallType, "", p);
        },
        1},
       {"viewport: its members are weighed",
        [](WalkScene& s, host::Document& d, HostObject* l) {
          HostObject* v = s.Viewport(l, TransformMatrix());
-         d.NewObject(kWall, "", v);
+         d.NewObject(kWallType, "", v);
        },
        41},
       {"layer link: the linked layer's objects are weighed, and again on their layer",
        [](WalkScene&, host::Document& d, HostObject* l) {
-         HostObject* other = d.NewObject(host::kLayerType, "Other", nullptr);
-         d.NewObject(kWall, "", other);
-         d.NewObject(kRect, "", other);
-         HostObject* link = d.NewObject(host::kLayerLinkType, "", l);
+         HostObject* other = d.NewObject(kLayerType, "Other", nullptr);
+         d.NewObject(kWallType, "", other);
+         d.NewObject(kRectType, "", other);
+         HostObject* link = d.NewObject(kLayerLinkType, "", l);
          link->definition = other;
        },
        42 + 41},
       {"layer link to its own layer is not entered",
        [](WalkScene&, host::Document& d, HostObject* l) {
-         d.NewObject(kRect, "", l);
-         HostObject* link = d.NewObject(host::kLayerLinkType, "", l);
+         d.NewObject(kRectType, "", l);
+         HostObject* link = d.NewObject(kLayerLinkType, "", l);
          link->definition = l;
        },
        // rect and link; the link leads back into the layer being walked
@@ -198,8 +194,8 @@ TEST(WalkWeights, CountingPassSumsTheWeightsOfWhatTheWalkVisits) {
 }
 
 TEST_F(WalkTest, SelectedOnlyWeighsOnlyTheSelection) {
-  doc().NewObject(kWall, "", layer)->selected = true;
-  doc().NewObject(kWall, "", layer);
+  doc().NewObject(kWallType, "", layer)->selected = true;
+  doc().NewObject(kWallType, "", layer);
   settings.SelectedObjOnly = 1;
   EXPECT_EQ(Count(), 40);
   settings.SelectedObjOnly = 0;
@@ -210,12 +206,12 @@ TEST_F(WalkTest, SelectedOnlyWeighsOnlyTheSelection) {
 // top; L0 holds one polygon. Walked per link, that is 2^n visits of L0.
 HostObject* LinkChain(WalkScene& s, int n) {
   std::vector<HostObject*> layers;
-  for (int i = 0; i <= n; ++i) layers.push_back(s.doc().NewObject(host::kLayerType, "L" + std::to_string(i), nullptr));
+  for (int i = 0; i <= n; ++i) layers.push_back(s.doc().NewObject(kLayerType, "L" + std::to_string(i), nullptr));
   s.doc().NewPoly3D(layers[0], {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true);
   layers.push_back(s.layer);
   for (int i = 1; i <= n + 1; ++i)
     for (int k = 0; k < 2; ++k) {
-      HostObject* link = s.doc().NewObject(host::kLayerLinkType, "", layers[size_t(i)]);
+      HostObject* link = s.doc().NewObject(kLayerLinkType, "", layers[size_t(i)]);
       link->definition = layers[size_t(i - 1)];
       link->matrix = Offset(0, 0, 10.0 * k);
     }
@@ -251,14 +247,14 @@ struct ProgressCase {
 
 TEST(WalkProgress, AdvancesWhenTheGatheredWeightExceedsTheStep) {
   const ProgressCase cases[] = {
-      {"five 2D objects, step 1", {kRect, kRect, kRect, kRect, kRect}, 1, 4, 2},
-      {"five 2D objects, step 10", {kRect, kRect, kRect, kRect, kRect}, 10, 0, 0},
-      {"a converted wall moves the bar once by its own weight", {kWall}, 1, 40, 1},
-      {"wall, step 3", {kWall}, 3, 13, 1},
+      {"five 2D objects, step 1", {kRectType, kRectType, kRectType, kRectType, kRectType}, 1, 4, 2},
+      {"five 2D objects, step 10", {kRectType, kRectType, kRectType, kRectType, kRectType}, 10, 0, 0},
+      {"a converted wall moves the bar once by its own weight", {kWallType}, 1, 40, 1},
+      {"wall, step 3", {kWallType}, 3, 13, 1},
   };
   for (const ProgressCase& c : cases) {
     WalkScene t;
-    for (Sint16 type : c.types) type == kWall ? t.Solid(type, t.layer) : t.doc().NewObject(type, "", t.layer);
+    for (Sint16 type : c.types) type == kWallType ? t.Solid(type, t.layer) : t.doc().NewObject(type, "", t.layer);
     t.run.progressStep = c.step;
     t.ExportPass();
     const auto& log = t.host.app.progress();
@@ -270,10 +266,10 @@ TEST(WalkProgress, AdvancesWhenTheGatheredWeightExceedsTheStep) {
 
 TEST_F(WalkTest, CancelEndsTheWalkWithoutAnAlert) {
   host.app.cancelAfterAdvances = 1;
-  for (int i = 0; i < 3; ++i) doc().NewObject(kRect, "", layer);
+  for (int i = 0; i < 3; ++i) doc().NewObject(kRectType, "", layer);
   Light(layer);
   ExportPass();
-  EXPECT_EQ(run.walkResult, -1);
+  EXPECT_EQ(run.walkResult, kWalkCancelled);
   EXPECT_EQ(run.lightCount, 0) << "objects after the cancel are passed over";
   EXPECT_TRUE(host.app.alerts().empty());
 }
@@ -284,9 +280,9 @@ TEST_F(WalkTest, LightsAreCollectedUnderTheirContainersMatrices) {
   HostObject* top = Light(layer);
   HostObject* inGroup = Light(Group(Group(layer)));
 
-  HostObject* other = doc().NewObject(host::kLayerType, "Other", nullptr);
+  HostObject* other = doc().NewObject(kLayerType, "Other", nullptr);
   HostObject* linked = Light(other);
-  HostObject* link = doc().NewObject(host::kLayerLinkType, "", layer);
+  HostObject* link = doc().NewObject(kLayerLinkType, "", layer);
   link->definition = other;
   link->matrix = Offset(10, 0, 0);
 
@@ -327,9 +323,9 @@ TEST_F(WalkTest, ViewportMatrixIsLoweredByTheLayerElevation) {
 }
 
 TEST_F(WalkTest, ViewportFormatNameIgnoresCase) {
-  HostObject* upper = doc().NewObject(host::kPluginObjectType, "", layer);
+  HostObject* upper = doc().NewObject(kPluginObjectType, "", layer);
   SetFormat(doc(), upper, "NNA_DESIGNLAYERVIEWPORT");
-  HostObject* other = doc().NewObject(host::kPluginObjectType, "", layer);
+  HostObject* other = doc().NewObject(kPluginObjectType, "", layer);
   SetFormat(doc(), other, "NNA_DesignLayerViewports");
   EXPECT_TRUE(IsViewport(upper->handle()));
   EXPECT_FALSE(IsViewport(other->handle()));
@@ -341,7 +337,7 @@ TEST_F(WalkTest, A151stLightNestedThreeDeepShowsOneAlert) {
   Light(Group(Group(Group(layer))));
   Light(layer);
   ExportPass();
-  EXPECT_EQ(run.walkResult, 12);
+  EXPECT_EQ(run.walkResult, kErrTooManyLights);
   EXPECT_EQ(run.lightCount, kMaxLights);
   ASSERT_EQ(host.app.alerts().size(), 1u);
   TXString text;
@@ -361,13 +357,13 @@ struct ConversionCase {
 
 TEST(WalkConversion, SolidsAreConvertedAndTheirPolygonsDeleted) {
   const ConversionCase cases[] = {
-      {"wall", kWall, true, "", true},
-      {"type 40", kType40, true, "", true},
+      {"wall", kWallType, true, "", true},
+      {"type 40", kMeshType, true, "", true},
       {"symbol", 15, true, "", true},
-      {"plug-in object", host::kPluginObjectType, true, "Door", true},
-      {"invisible wall", kWall, false, "", false},
-      {"2D object", kRect, true, "", false},
-      {"viewport is entered, not converted", host::kPluginObjectType, true, kViewportFormat, false},
+      {"plug-in object", kPluginObjectType, true, "Door", true},
+      {"invisible wall", kWallType, false, "", false},
+      {"2D object", kRectType, true, "", false},
+      {"viewport is entered, not converted", kPluginObjectType, true, kViewportFormat, false},
   };
   for (const ConversionCase& c : cases) {
     WalkScene t;
@@ -388,7 +384,6 @@ TEST(WalkConversion, SolidsAreConvertedAndTheirPolygonsDeleted) {
     EXPECT_TRUE(t.host.app.alerts().empty()) << c.name;
   }
 }
-
 
 // ---- Faces -------------------------------------------------------------------------
 
@@ -433,12 +428,12 @@ TEST_F(WalkFacesTest, PolygonWithoutMaterialGivesNoFace) {
 }
 
 TEST_F(WalkFacesTest, FacesArePlacedByTheirLinkAndShareTheirPoints) {
-  HostObject* other = doc().NewObject(host::kLayerType, "Other", nullptr);
+  HostObject* other = doc().NewObject(kLayerType, "Other", nullptr);
   doc().NewPoly3D(other, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true);
-  HostObject* link = doc().NewObject(host::kLayerLinkType, "", layer);
+  HostObject* link = doc().NewObject(kLayerLinkType, "", layer);
   link->definition = other;
   link->matrix = Offset(10, 0, 0);
-  HostObject* wall = Solid(kWall, layer);
+  HostObject* wall = Solid(kWallType, layer);
   wall->mesh.push_back({{{1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, true});
   ExportPass();
   ASSERT_EQ(faces()->count(), 4);
@@ -455,14 +450,14 @@ TEST_F(WalkFacesTest, WallsAndExtrudesTexturedOnTheirOwnPartsGiveFacesInTextureM
   settings.table = NewTabShader(&settings.block, false);
   settings.table->InitTS();
   const std::vector<WorldPt3> triangle{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-  HostObject* wall = doc().NewObject(kWall, "", layer);
+  HostObject* wall = doc().NewObject(kWallType, "", layer);
   for (Sint16 part = 7; part <= 13; ++part) {
     wall->textures[part] = doc().AddTexture("Wall part " + std::to_string(part));
     std::vector<WorldPt3> moved = triangle;
     for (WorldPt3& v : moved) v.z = part;
     wall->mesh.push_back({moved, true, part});
   }
-  HostObject* extrude = doc().NewObject(24, "", layer);
+  HostObject* extrude = doc().NewObject(kExtrudeType, "", layer);
   extrude->textures[4] = doc().AddTexture("Extrude side");
   extrude->mesh.push_back({triangle, true, 0});
   ExportPass();
@@ -479,7 +474,7 @@ TEST_F(WalkFacesTest, WallsAndExtrudesTexturedOnTheirOwnPartsGiveFacesInTextureM
 
 TEST_F(WalkFacesTest, LayerLinkedFromItselfGivesItsFacesOnce) {
   doc().NewPoly3D(layer, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true);
-  HostObject* link = doc().NewObject(host::kLayerLinkType, "", layer);
+  HostObject* link = doc().NewObject(kLayerLinkType, "", layer);
   link->definition = layer;
   link->matrix = Offset(10, 0, 0);
   ExportPass();
@@ -506,7 +501,7 @@ TEST_F(WalkFacesTest, EveryVertexOfTheLargestPolygonIsRegistered) {
   for (const Case& c : cases) {
     FaceScene t;
     if (c.solid) {
-      HostObject* solid = t.doc().NewObject(84, "", t.layer);
+      HostObject* solid = t.doc().NewObject(kSolidType, "", t.layer);
       solid->mesh.push_back({ring, true});
     } else {
       t.doc().NewPoly3D(t.layer, ring, true);
@@ -523,8 +518,8 @@ TEST_F(WalkFacesTest, EveryVertexOfTheLargestPolygonIsRegistered) {
 TEST_F(WalkFacesTest, RunningOutOfMemoryStopsTheWalkWithItsOwnAlert) {
   host.app.conversionLimit = 100;
   doc().NewPoly3D(layer, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true);
-  HostObject* plugin = doc().NewObject(host::kPluginObjectType, "", layer);
-  HostObject* big = doc().NewObject(84, "", plugin);
+  HostObject* plugin = doc().NewObject(kPluginObjectType, "", layer);
+  HostObject* big = doc().NewObject(kSolidType, "", plugin);
   big->mesh.assign(40, {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true});
   Light(layer);
   const size_t before = layer->children.size();
@@ -543,8 +538,8 @@ TEST_F(WalkFacesTest, RunningOutOfMemoryStopsTheWalkWithItsOwnAlert) {
 
 TEST_F(WalkTest, WalkStopsOnceItHasAResult) {
   Light(layer);
-  run.walkResult = 3;
-  EXPECT_EQ(_ProcessObject(layer->children[0]->handle(), TransformMatrix(), nullptr), 3);
+  run.walkResult = kErrStore;
+  EXPECT_EQ(_ProcessObject(layer->children[0]->handle(), TransformMatrix(), nullptr), kErrStore);
   EXPECT_EQ(run.lightCount, 0);
   EXPECT_TRUE(host.app.alerts().empty()) << "a result already shown is not shown again";
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "export/ExportSteps.h"
+#include "tests/fixtures/PascalString.h"
 #include "tests/fixtures/TestHost.h"
 
 namespace {
@@ -31,7 +32,7 @@ void ObservedForEachObject(CallBackPtr cbp, Sint16 options, GS_ForEachObjectProc
   ++gSeen->walks;
   gSeen->options = options;
   for (HostObject* o : h.document().topLevel())
-    if (o->type == host::kLayerType) gSeen->projections[o->name] = o->projection;
+    if (o->type == kLayerType) gSeen->projections[o->name] = o->projection;
   gSeen->screenInvalidation = h.screenInvalidation;
   gSeen->progressOpen = h.progress().open;
   reinterpret_cast<sdk::GSFunctionOf<sdk::kGS_ForEachObject>>(gHostLookup(cbp, sdk::kGS_ForEachObject))(
@@ -71,7 +72,7 @@ class WalkDriverTest : public ::testing::Test {
   }
 
   HostObject* Layer(const char* name, Sint16 projection, bool visible = true) {
-    HostObject* layer = host.doc().NewObject(host::kLayerType, name, nullptr);
+    HostObject* layer = host.doc().NewObject(kLayerType, name, nullptr);
     layer->projection = projection;
     layer->visibility = visible ? kVisibilityVisible : kVisibilityInvisible;
     return layer;
@@ -79,7 +80,7 @@ class WalkDriverTest : public ::testing::Test {
   int DrawingLights() {
     int n = 0;
     for (HostObject* layer : host.doc().topLevel())
-      for (HostObject* o : layer->children) n += o->type == host::kLightType;
+      for (HostObject* o : layer->children) n += o->type == kLightType;
     return n;
   }
 
@@ -142,7 +143,7 @@ TEST_F(WalkDriverTest, NoProgressDialogMeansNoWalkAndLayersAsBefore) {
   Layer("Six", 6);
   Layer("Two", 2);
   host.app.offerProgress = false;
-  EXPECT_EQ(_DoExportSLV2(), 3);
+  EXPECT_EQ(_DoExportSLV2(), kErrStore);
   EXPECT_EQ(seen.walks, 0);
   EXPECT_EQ(run->manager->lights()->count(), 0);
   EXPECT_EQ(DrawingLights(), 0);
@@ -172,7 +173,7 @@ TEST_F(WalkDriverTest, LightsAreWrittenForANewFileOrOnRequest) {
       {"update, ReplaceLights clear", false, false, 0},
   };
   HostObject* layer = Layer("Design", 0);
-  HostObject* light = host.doc().NewObject(host::kLightType, "", layer);
+  HostObject* light = host.doc().NewObject(kLightType, "", layer);
   light->variables[54] = TVariableBlock(WorldPt3(0, 0, 100));
   for (const Case& c : cases) {
     TearDown();
@@ -246,12 +247,9 @@ TEST(RmveSpaceStr, RemovesEverySpace) {
       {"runs", " a  b ", "ab"}, {"tab kept", "a\tb", "a\tb"},
   };
   for (const Case& c : cases) {
-    unsigned char p[256] = {0};
-    p[0] = static_cast<unsigned char>(c.in.size());
-    std::copy(c.in.begin(), c.in.end(), p + 1);
-    EXPECT_EQ(RmveSpaceStr(p), p);
-    std::string got(reinterpret_cast<char*>(p + 1), p[0]);
-    EXPECT_EQ(got, c.out) << c.name << ": \"" << c.in << "\"";
+    testing_support::PascalString p(c.in);
+    EXPECT_EQ(RmveSpaceStr(p), p.data());
+    EXPECT_EQ(testing_support::PascalText(p), c.out) << c.name << ": \"" << c.in << "\"";
   }
   EXPECT_EQ(RmveSpaceStr(nullptr), nullptr);
 }

@@ -79,7 +79,7 @@ TEST(DrawingFile, RoundTripKeepsResourcesAttributesAndGeometry) {
   poly->variables[5] = TVariableBlock(WorldPt3(1, 2, 3));
   poly->variables[6] = TVariableBlock(Sint16(-4));
   poly->variables[7] = TVariableBlock(TXString("t"));
-  host::HostObject* viewport = doc.NewObject(host::kPluginObjectType, "", layer);
+  host::HostObject* viewport = doc.NewObject(kPluginObjectType, "", layer);
   host::AttachParametricRecord(doc, viewport, "NNA_DesignLayerViewport");
   doc.SetActiveLayer(layer);
   layer->projection = 6;
@@ -126,7 +126,7 @@ TEST(DrawingFile, RoundTripKeepsWallsExtrudesAndWorkingPlanes) {
   Document doc;
   doc.planarRefs()[7].offset = WorldPt3(0, 0, 12);
   host::HostObject* layer = doc.NewObject(31, "L", nullptr);
-  host::HostObject* wall = doc.NewObject(host::kWallType, "", layer);
+  host::HostObject* wall = doc.NewObject(kWallType, "", layer);
   wall->wall.start = WorldPt(1, 2);
   wall->wall.end = WorldPt(11, 2);
   wall->wall.width = 0.25;
@@ -135,7 +135,7 @@ TEST(DrawingFile, RoundTripKeepsWallsExtrudesAndWorkingPlanes) {
   host::HostObject* window = doc.NewObject(15, "", wall);
   host::HostObject* door = doc.NewObject(15, "", wall);
   wall->wall.breaks = {{3, 5, nullptr, 4.5}, {1, 6, door, 0}, {2, 8, nullptr, 0}, {4, 10, nullptr, 0, {0.5, -0.25}}};
-  host::HostObject* extrude = doc.NewObject(host::kExtrudeType, "", layer);
+  host::HostObject* extrude = doc.NewObject(kExtrudeType, "", layer);
   extrude->extrudeBottom = -1;
   extrude->extrudeTop = 2;
   extrude->planarRef = 7;

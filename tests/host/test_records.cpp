@@ -18,14 +18,14 @@ class HostRecords : public ::testing::Test {
  protected:
   MCObjectHandle NewFormat(const char* name) { return GS_CreateRecordFormat(gCBP, TXString(name)); }
   TestHost host;
-  HostObject* layer = host.doc().NewObject(host::kLayerType, "Layer-1", nullptr);
-  HostObject* object = host.doc().NewObject(3, "", layer);
+  HostObject* layer = host.doc().NewObject(kLayerType, "Layer-1", nullptr);
+  HostObject* object = host.doc().NewObject(kRectType, "", layer);
 };
 
 TEST_F(HostRecords, FormatNamesAreUniqueUnderHostEquality) {
   MCObjectHandle door = NewFormat("Door");
   ASSERT_NE(door, nullptr);
-  EXPECT_EQ(gSDK->GetObjectTypeN(door), host::kRecordFormatType);
+  EXPECT_EQ(gSDK->GetObjectTypeN(door), kRecordFormatType);
   EXPECT_EQ(NewFormat("DOOR"), nullptr) << "a second format under other capitals";
   EXPECT_EQ(NewFormat(""), nullptr);
   EXPECT_EQ(GS_FindRecordFormat(gCBP, TXString("dOOr")), door);
@@ -116,7 +116,7 @@ TEST_F(HostRecords, AuxiliaryObjectsAreWalkedInOrder) {
 }
 
 TEST_F(HostRecords, ParametricFormatNameIsTheFirstParametricRecords) {
-  HostObject* plugin = host.doc().NewObject(host::kPluginObjectType, "", layer);
+  HostObject* plugin = host.doc().NewObject(kPluginObjectType, "", layer);
   host::AttachRecord(host.doc(), plugin, host::NewRecordFormat(host.doc(), "Plain"));
   host::AttachParametricRecord(host.doc(), plugin, "Door");
   host::AttachParametricRecord(host.doc(), plugin, "Window");
@@ -247,7 +247,7 @@ TEST(HostRecordFile, MalformedRecordsNameThePlace) {
 }
 
 TEST_F(HostRecords, ParametricServiceGivesPopupChoicesOfTheParametricRecord) {
-  HostObject* plugin = host.doc().NewObject(host::kPluginObjectType, "", layer);
+  HostObject* plugin = host.doc().NewObject(kPluginObjectType, "", layer);
   HostObject* record = host::AttachParametricRecord(host.doc(), plugin, "Door");
   HostObject* format = record->definition;
   host::AddField(format, "Width", 3, TVariableBlock(1.0));

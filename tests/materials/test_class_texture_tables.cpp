@@ -35,7 +35,7 @@ class ClassTextureTest : public ::testing::Test {
   }
 
   TestHost host;
-  host::HostObject* layer = host.doc().NewObject(host::kLayerType, "Layer-1", nullptr);
+  host::HostObject* layer = host.doc().NewObject(kLayerType, "Layer-1", nullptr);
   std::unique_ptr<DataTabShader> block;
 };
 
@@ -44,9 +44,9 @@ class ClassTextureTest : public ::testing::Test {
 TEST_F(ClassTextureTest, ClassesAreNumberedOnFirstUse) {
   auto table = Table(5);
   EXPECT_EQ(table->GetMaxIndexTabShader(), -1);
-  EXPECT_EQ(table->GetIndexMatiere(H(Object(25, 12))), 0);
-  EXPECT_EQ(table->GetIndexMatiere(H(Object(25, 7))), 1);
-  EXPECT_EQ(table->GetIndexMatiere(H(Object(25, 12))), 0);
+  EXPECT_EQ(table->GetIndexMatiere(H(Object(kPoly3DType, 12))), 0);
+  EXPECT_EQ(table->GetIndexMatiere(H(Object(kPoly3DType, 7))), 1);
+  EXPECT_EQ(table->GetIndexMatiere(H(Object(kPoly3DType, 12))), 0);
   EXPECT_EQ(table->NbMatiere(), 2);
   EXPECT_EQ(table->GetMaxIndexTabShader(), 1);
   EXPECT_EQ(table->FindMIndex(1), 7);
@@ -69,8 +69,8 @@ TEST_F(ClassTextureTest, TheNoneClassIsSkippedOnlyWithTheFlag) {
     auto table = Table(5);
     block->SkipNoneClass = c.skip;
     block->IgnoredKey = c.skip ? Sint16(none) : -1;  // as the block's reader sets it
-    EXPECT_EQ(table->GetIndexMatiere(H(Object(25, none))), c.expected) << c.name;
-    EXPECT_EQ(table->GetIndexMatiere(H(Object(25, 3))), c.skip ? 0 : 1) << c.name;
+    EXPECT_EQ(table->GetIndexMatiere(H(Object(kPoly3DType, none))), c.expected) << c.name;
+    EXPECT_EQ(table->GetIndexMatiere(H(Object(kPoly3DType, 3))), c.skip ? 0 : 1) << c.name;
   }
 }
 
@@ -86,12 +86,12 @@ TEST_F(ClassTextureTest, PlugInObjectImposesItsClassWithTheFlag) {
   for (Uint8 flag : {Uint8(1), Uint8(0)}) {
     auto table = Table(5);
     block->PIOAsWhole = flag;
-    host::HostObject* pio = Object(86, 9);
+    host::HostObject* pio = Object(kPluginObjectType, 9);
     table->PushPIO(H(pio));
-    short part = table->GetIndexMatiere(H(Object(25, 3)));
-    short other = table->GetIndexMatiere(H(Object(25, 4)));
+    short part = table->GetIndexMatiere(H(Object(kPoly3DType, 3)));
+    short other = table->GetIndexMatiere(H(Object(kPoly3DType, 4)));
     table->PopPIO();
-    short after = table->GetIndexMatiere(H(Object(25, 4)));
+    short after = table->GetIndexMatiere(H(Object(kPoly3DType, 4)));
     if (flag) {
       EXPECT_EQ(part, 0);
       EXPECT_EQ(other, 0);
@@ -108,16 +108,16 @@ TEST_F(ClassTextureTest, PlugInObjectImposesItsClassWithTheFlag) {
 
 TEST_F(ClassTextureTest, TwoDObjectsBorrowTheLastContainersClass) {
   auto table = Table(5);
-  EXPECT_EQ(table->GetIndexMatiere(H(Object(24, 4))), 0);  // extrude of class 4
-  EXPECT_EQ(table->GetIndexMatiere(H(Object(3, 6))), 0);   // a 2D object of class 6
-  EXPECT_EQ(table->GetIndexMatiere(H(Object(25, 6))), 1);  // a 3D polygon of class 6
-  EXPECT_EQ(table->GetIndexMatiere(H(Object(71, 8))), 2);  // a roof: the new container
+  EXPECT_EQ(table->GetIndexMatiere(H(Object(kExtrudeType, 4))), 0);  // extrude of class 4
+  EXPECT_EQ(table->GetIndexMatiere(H(Object(kRectType, 6))), 0);      // a 2D object of class 6
+  EXPECT_EQ(table->GetIndexMatiere(H(Object(kPoly3DType, 6))), 1);    // a 3D polygon of class 6
+  EXPECT_EQ(table->GetIndexMatiere(H(Object(kRoofType, 8))), 2);      // a roof: the new container
   EXPECT_EQ(table->GetIndexMatiere(H(Object(2, 6))), 2);
 }
 
 TEST_F(ClassTextureTest, TwoDObjectsBeforeAnyContainerGetNoMaterial) {
   auto table = Table(5);
-  EXPECT_EQ(table->GetIndexMatiere(H(Object(3, 6))), -1);
+  EXPECT_EQ(table->GetIndexMatiere(H(Object(kRectType, 6))), -1);
   EXPECT_EQ(table->GetIndexMatiere(nullptr), -1);
 }
 
@@ -143,8 +143,8 @@ TEST_F(ClassTextureTest, ClassSceneMaterialsByName) {
 
   // Objects of class 8 use the scene's first material of that name; a new
   // class follows the scene's last shader.
-  EXPECT_EQ(table->GetIndexMatiere(H(Object(25, 8))), 0);
-  EXPECT_EQ(table->GetIndexMatiere(H(Object(25, 5))), 4);
+  EXPECT_EQ(table->GetIndexMatiere(H(Object(kPoly3DType, 8))), 0);
+  EXPECT_EQ(table->GetIndexMatiere(H(Object(kPoly3DType, 5))), 4);
   EXPECT_FALSE(table->IsThisIndexBeenExported(4));
   table->ShaderIndexHasBeenExported(4);
   EXPECT_TRUE(table->IsThisIndexBeenExported(4));
@@ -165,7 +165,7 @@ TEST_F(ClassTextureTest, ClassColourVisibilityAndAssignment) {
   table->SetVisibility(7, Uint8(kVisibilityVisible));
   EXPECT_EQ(doc().FindClass(7)->visibility, kVisibilityVisible);
 
-  host::HostObject* o = Object(25, 3);
+  host::HostObject* o = Object(kPoly3DType, 3);
   table->SetShader(H(o), 7);
   EXPECT_EQ(o->classId, 7);
   ShaderList keys;
@@ -211,11 +211,11 @@ TEST_F(ClassTextureTest, TexturesAreNumberedOnFirstUseAndZeroIsNone) {
   auto table = Table(6);
   InternalIndex oak = doc().AddTexture("Oak");
   InternalIndex pine = doc().AddTexture("Pine");
-  host::HostObject* a = Object(25, 1);
+  host::HostObject* a = Object(kPoly3DType, 1);
   a->textures[3] = pine;
-  host::HostObject* b = Object(25, 1);
+  host::HostObject* b = Object(kPoly3DType, 1);
   b->textures[3] = oak;
-  host::HostObject* bare = Object(25, 1);
+  host::HostObject* bare = Object(kPoly3DType, 1);
   EXPECT_EQ(table->GetIndexMatiere(H(a)), 0);
   EXPECT_EQ(table->GetIndexMatiere(H(b)), 1);
   EXPECT_EQ(table->GetIndexMatiere(H(bare)), -1);
@@ -242,7 +242,7 @@ TEST_F(ClassTextureTest, TextureSceneMaterialsByName) {
   EXPECT_EQ(table->FindMIndex(1), oak);
   EXPECT_EQ(table->FindMIndex(2), -2);
   EXPECT_EQ(table->FindMIndex(3), -3);
-  host::HostObject* o = Object(25, 1);
+  host::HostObject* o = Object(kPoly3DType, 1);
   o->textures[3] = oak;
   EXPECT_EQ(table->GetIndexMatiere(H(o)), 1);
 }
@@ -286,7 +286,7 @@ TEST_F(ClassTextureTest, NotedKeysCountForFitness) {
 TEST_F(ClassTextureTest, RoofElementRemembersItsMaterial) {
   auto table = Table(6);
   InternalIndex slate = doc().AddTexture("Slate");
-  host::HostObject* element = Object(83, 1);
+  host::HostObject* element = Object(kRoofElementType, 1);
   element->textures[17] = slate;
   table->PushRoofer(H(element));
   short index = 9;
@@ -312,8 +312,8 @@ TEST_F(ClassTextureTest, InitTSForgetsTheRememberedKeys) {
   block->PIOAsWhole = 1;
   auto* classes = dynamic_cast<TSClassOrTxture*>(table.get());
   ASSERT_NE(classes, nullptr);
-  table->GetIndexMatiere(H(Object(24, 4)));
-  table->PushPIO(H(Object(86, 9)));
+  table->GetIndexMatiere(H(Object(kExtrudeType, 4)));
+  table->PushPIO(H(Object(kPluginObjectType, 9)));
   EXPECT_EQ(classes->LastContainerKey(), 4);
   EXPECT_EQ(classes->PIOKey(), 9);
   ASSERT_EQ(table->InitTS(), 0);

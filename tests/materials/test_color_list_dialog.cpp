@@ -32,7 +32,7 @@ class ColorListDialog : public ::testing::Test {
  protected:
   ColorListDialog() {
     std::memset(&settings, 0, sizeof settings);
-    layer = th.doc().NewObject(host::kLayerType, "Layer-1", nullptr);
+    layer = th.doc().NewObject(kLayerType, "Layer-1", nullptr);
     layer->colors.fillFore = kRed;
     Global = &settings;
     platform::ClearPanelAnswers();
@@ -78,18 +78,18 @@ class ColorListDialog : public ::testing::Test {
 TEST_F(ColorListDialog, ColourModeListsEveryUsedColourOnceFromInsideContainers) {
   StoreColorTable(th.doc(), kModeFillFore, {{kRedRGB, u"Brick"}});
   Table(kModeFillFore);
-  Obj(host::kPolygonType, kRed, layer);
-  Obj(host::kPolygonType, kRed, Obj(host::kGroupType, kRed, layer));
+  Obj(kPolygonType, kRed, layer);
+  Obj(kPolygonType, kRed, Obj(kGroupType, kRed, layer));
   // Blue only inside a symbol definition placed by a symbol.
-  host::HostObject* def = Obj(host::kSymbolDefType, kRed, nullptr);
-  Obj(host::kPolygonType, kBlue, def);
-  Obj(host::kSymbolType, kRed, layer)->definition = def;
+  host::HostObject* def = Obj(kSymbolDefType, kRed, nullptr);
+  Obj(kPolygonType, kBlue, def);
+  Obj(kSymbolType, kRed, layer)->definition = def;
   // Green only on a symbol in a wall.
-  host::HostObject* wall = Obj(host::kWallType, kRed, layer);
-  host::HostObject* inWall = Obj(host::kPolygonType, kGreen, wall);
+  host::HostObject* wall = Obj(kWallType, kRed, layer);
+  host::HostObject* inWall = Obj(kPolygonType, kGreen, wall);
   wall->wall.breaks.push_back({kSymbolBreak, 1.0, inWall});
   // Black only inside a plug-in object.
-  Obj(host::kPolygonType, kBlack, Obj(host::kPluginObjectType, kRed, layer));
+  Obj(kPolygonType, kBlack, Obj(kPluginObjectType, kRed, layer));
 
   EXPECT_EQ(Run({DialogAction::OK()}), 0);
   const host::DialogRecord& r = Last();
@@ -113,9 +113,9 @@ TEST_F(ColorListDialog, ALongNameOfAListedKeyShowsTheAlert) {
   } cases[] = {{kModeClass, 31}, {kModeTexture, 32}};
   for (const Case& c : cases) {
     testing_support::TestHost fresh;
-    host::HostObject* l = fresh.doc().NewObject(host::kLayerType, "Layer-1", nullptr);
+    host::HostObject* l = fresh.doc().NewObject(kLayerType, "Layer-1", nullptr);
     const std::string longName(70, 'n');
-    host::HostObject* o = fresh.doc().NewObject(host::kPolygonType, "", l);
+    host::HostObject* o = fresh.doc().NewObject(kPolygonType, "", l);
     if (c.mode == kModeClass) o->classId = fresh.doc().AddClass(longName);
     else o->textures[3] = fresh.doc().AddTexture(longName);
     delete settings.table;
@@ -177,11 +177,11 @@ TEST_F(ColorListDialog, ADefinitionPlacedManyTimesIsEnteredOnce) {
   StoreColorTable(th.doc(), kModeFillFore, {});
   Table(kModeFillFore);
   std::vector<host::HostObject*> defs;
-  for (int i = 0; i < kLevels; ++i) defs.push_back(Obj(host::kSymbolDefType, kRed, nullptr));
+  for (int i = 0; i < kLevels; ++i) defs.push_back(Obj(kSymbolDefType, kRed, nullptr));
   for (int i = 0; i + 1 < kLevels; ++i)
-    for (int k = 0; k < 2; ++k) th.doc().NewObject(host::kSymbolType, "", defs[size_t(i)])->definition = defs[size_t(i) + 1];
-  Obj(host::kPolygonType, kBlue, defs.back());
-  th.doc().NewObject(host::kSymbolType, "", layer)->definition = defs[0];
+    for (int k = 0; k < 2; ++k) th.doc().NewObject(kSymbolType, "", defs[size_t(i)])->definition = defs[size_t(i) + 1];
+  Obj(kPolygonType, kBlue, defs.back());
+  th.doc().NewObject(kSymbolType, "", layer)->definition = defs[0];
 
   const Uint64 before = th.app.callCount();
   EXPECT_EQ(Run({DialogAction::OK()}), 0);
@@ -218,7 +218,7 @@ TEST_F(ColorListDialog, CancelledImportKeepsTheListAndShowsNoAlert) {
 
 TEST_F(ColorListDialog, ClassModeListsUsedClassesAndWritesNothing) {
   const InternalIndex walls = th.doc().AddClass("Walls");
-  for (int i = 0; i < 3; ++i) Obj(host::kPolygonType, kRed, layer)->classId = walls;
+  for (int i = 0; i < 3; ++i) Obj(kPolygonType, kRed, layer)->classId = walls;
   Table(kModeClass);
   EXPECT_EQ(Run({DialogAction::ListEvent(3, -5, 0), DialogAction::OK()}), 0);
   const host::DialogRecord& r = Last();

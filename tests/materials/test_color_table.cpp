@@ -53,7 +53,7 @@ class ColorTableTest : public ::testing::Test {
   }
   host::Document& doc() { return host.doc(); }
   host::HostObject* Poly(int fillFore) {
-    host::HostObject* o = doc().NewObject(host::kPoly3DType, "", layer);
+    host::HostObject* o = doc().NewObject(kPoly3DType, "", layer);
     o->colors.fillFore = ColorRef(fillFore);
     return o;
   }
@@ -75,7 +75,7 @@ class ColorTableTest : public ::testing::Test {
   }
 
   TestHost host;
-  host::HostObject* layer = host.doc().NewObject(host::kLayerType, "Layer-1", nullptr);
+  host::HostObject* layer = host.doc().NewObject(kLayerType, "Layer-1", nullptr);
   std::unique_ptr<DataTabShader> block;
   std::unique_ptr<TSColorProbe> table;
 };
@@ -172,7 +172,7 @@ TEST_F(ColorTableTest, DamagedDocumentsKeepTheirWholeRecords) {
     EXPECT_EQ(t.LoadTabShaders(1), 0) << c.name;
     EXPECT_TRUE(t.LoadedDamaged()) << c.name;
     EXPECT_EQ(t.NbMatiere(), c.records) << c.name;
-    host::HostObject* o = fresh.doc().NewObject(host::kPoly3DType, "", nullptr);
+    host::HostObject* o = fresh.doc().NewObject(kPoly3DType, "", nullptr);
     o->colors.fillFore = kRed;
     EXPECT_EQ(t.GetIndexMatiere(H(o)), c.records > 0 ? 0 : -1) << c.name;
     EXPECT_EQ(t.CheckTabShader(), 0) << c.name;
@@ -399,12 +399,12 @@ TEST_F(ColorTableTest, KeysFollowTheModesColourMember) {
 }
 
 TEST_F(ColorTableTest, ACsgSolidAddsTheColourOfItsLastLeaf) {
-  host::HostObject* solid = doc().NewObject(84, "", layer);
+  host::HostObject* solid = doc().NewObject(kSolidType, "", layer);
   solid->colors.fillFore = 5;
-  host::HostObject* inner = doc().NewObject(84, "", solid);
-  doc().NewObject(host::kPoly3DType, "", inner)->colors.fillFore = 7;
-  doc().NewObject(host::kPoly3DType, "", solid)->colors.fillFore = 8;
-  doc().NewObject(host::kPoly3DType, "", inner)->colors.fillFore = 9;  // not last overall
+  host::HostObject* inner = doc().NewObject(kSolidType, "", solid);
+  doc().NewObject(kPoly3DType, "", inner)->colors.fillFore = 7;
+  doc().NewObject(kPoly3DType, "", solid)->colors.fillFore = 8;
+  doc().NewObject(kPoly3DType, "", inner)->colors.fillFore = 9;  // not last overall
 
   ShaderList keys;
   ASSERT_EQ(table->GetShader(H(solid), keys), 0);
@@ -412,7 +412,7 @@ TEST_F(ColorTableTest, ACsgSolidAddsTheColourOfItsLastLeaf) {
   EXPECT_EQ(keys.keys[0], 5);
   EXPECT_EQ(keys.keys[1], 8);
 
-  host::HostObject* bare = doc().NewObject(84, "", layer);
+  host::HostObject* bare = doc().NewObject(kSolidType, "", layer);
   bare->colors.fillFore = 12;
   ASSERT_EQ(table->GetShader(H(bare), keys), 0);
   EXPECT_EQ(keys.count, 2);
@@ -425,12 +425,12 @@ TEST_F(ColorTableTest, ACsgSolidAddsTheColourOfItsLastLeaf) {
 }
 
 TEST_F(ColorTableTest, SetShaderColoursContainersAndTheirMembers) {
-  host::HostObject* extrude = doc().NewObject(24, "", layer);
+  host::HostObject* extrude = doc().NewObject(kExtrudeType, "", layer);
   extrude->colors = {1, 2, 3, 4};
-  host::HostObject* group = doc().NewObject(host::kGroupType, "", extrude);
+  host::HostObject* group = doc().NewObject(kGroupType, "", extrude);
   group->colors = {1, 2, 3, 4};
-  host::HostObject* deep = doc().NewObject(host::kPoly3DType, "", group);
-  host::HostObject* member = doc().NewObject(host::kPoly3DType, "", extrude);
+  host::HostObject* deep = doc().NewObject(kPoly3DType, "", group);
+  host::HostObject* member = doc().NewObject(kPoly3DType, "", extrude);
   block->ShaderInfo = 3;
   table->SetShader(H(extrude), 77);
   EXPECT_EQ(extrude->colors.penFore, 77);

@@ -56,7 +56,7 @@ class MaterialLists : public ::testing::Test {
   MaterialLists() {
     th.app.resources().AddSearchRoot(testing_support::SourceDir() / "tests/fixtures/resources");
     std::memset(&settings, 0, sizeof settings);
-    layer = th.doc().NewObject(host::kLayerType, "Layer-1", nullptr);
+    layer = th.doc().NewObject(kLayerType, "Layer-1", nullptr);
     Global = &settings;
   }
   ~MaterialLists() override {
@@ -70,7 +70,7 @@ class MaterialLists : public ::testing::Test {
     ASSERT_EQ(settings.table->LoadTabShaders(1), 0);
   }
   host::HostObject* Filled(int colour, host::HostObject* parent = nullptr) {
-    host::HostObject* o = th.doc().NewObject(host::kPolygonType, "", parent ? parent : layer);
+    host::HostObject* o = th.doc().NewObject(kPolygonType, "", parent ? parent : layer);
     o->colors.fillFore = ColorRef(colour);
     return o;
   }
@@ -256,7 +256,7 @@ TEST_F(MaterialLists, ClassListShowsEachUsedClassOnce) {
   const InternalIndex roofs = th.doc().AddClass("Roofs");
   th.doc().AddClass("Unused");
   for (int i = 0; i < 3; ++i) Filled(kRed)->classId = walls;
-  host::HostObject* group = th.doc().NewObject(host::kGroupType, "", layer);
+  host::HostObject* group = th.doc().NewObject(kGroupType, "", layer);
   group->classId = roofs;
   Filled(kRed, group)->classId = walls;
   settings.block = *MakeBlock(kModeClass);

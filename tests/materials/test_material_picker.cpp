@@ -35,7 +35,7 @@ class MaterialPicker : public ::testing::Test {
  protected:
   MaterialPicker() {
     std::memset(&settings, 0, sizeof settings);
-    layer = th.doc().NewObject(host::kLayerType, "Layer-1", nullptr);
+    layer = th.doc().NewObject(kLayerType, "Layer-1", nullptr);
     Global = &settings;
     platform::ClearPanelAnswers();
   }
@@ -52,7 +52,7 @@ class MaterialPicker : public ::testing::Test {
     settings.table = NewTabShader(&settings.block, false);
   }
   host::HostObject* Filled(int colour, bool selected, host::HostObject* parent = nullptr) {
-    host::HostObject* o = th.doc().NewObject(host::kPolygonType, "", parent ? parent : layer);
+    host::HostObject* o = th.doc().NewObject(kPolygonType, "", parent ? parent : layer);
     o->colors.fillFore = ColorRef(colour);
     o->selected = selected;
     return o;
@@ -98,7 +98,7 @@ TEST_F(MaterialPicker, StartsOnTheFirstSelectedColourAndGivesTheChosenOneToTheSe
   Table(kModeFillFore);
   host::HostObject* first = Filled(kRed, true);
   host::HostObject* second = Filled(kBlue, true);
-  host::HostObject* group = th.doc().NewObject(host::kGroupType, "", layer);
+  host::HostObject* group = th.doc().NewObject(kGroupType, "", layer);
   host::HostObject* member = Filled(kBlue, true, group);
   host::HostObject* other = Filled(kBlue, false);
 

@@ -23,7 +23,7 @@ class TabShaderTest : public ::testing::Test {
   host::Document& doc() { return host.doc(); }
 
   TestHost host;
-  host::HostObject* layer = host.doc().NewObject(host::kLayerType, "Layer-1", nullptr);
+  host::HostObject* layer = host.doc().NewObject(kLayerType, "Layer-1", nullptr);
 };
 
 // ---- NewTabShader ----------------------------------------------------------------
@@ -83,7 +83,7 @@ TEST_F(TabShaderTest, RootTableAnswersNoneToEverything) {
   auto block = MakeBlock(1);
   tabShader table(false);
   table.SetDataTS(block.get());
-  host::HostObject* o = Object(host::kPoly3DType);
+  host::HostObject* o = Object(kPoly3DType);
 
   EXPECT_EQ(table.LoadTabShaders(1), 0);
   EXPECT_EQ(table.WriteTabShaders(), 0);
@@ -118,7 +118,7 @@ TEST_F(TabShaderTest, RootTableAnswersNoneToEverything) {
 }
 
 TEST_F(TabShaderTest, TablesWithoutTheirBlockStillAnswer) {
-  host::HostObject* o = Object(host::kPoly3DType);
+  host::HostObject* o = Object(kPoly3DType);
   for (Uint16 mode : {Uint16(1), Uint16(5), Uint16(6)}) {
     auto block = MakeBlock(mode);
     std::unique_ptr<tabShader> table(NewTabShader(block.get(), false));
@@ -205,11 +205,11 @@ TEST_F(TabShaderTest, AllPartsGivesOneIndexPerKey) {
   auto block = MakeBlock(1);
   std::unique_ptr<tabShader> colours(NewTabShader(block.get(), false));
   ASSERT_EQ(colours->LoadTabShaders(1), 0);
-  host::HostObject* solid = Object(84);
+  host::HostObject* solid = Object(kSolidType);
   solid->colors.fillFore = 6;  // blue
-  Object(25, solid)->colors.fillFore = 0;
-  Object(25, solid)->colors.fillFore = 181;  // red, the last leaf
-  host::HostObject* plain = Object(25);
+  Object(kPoly3DType, solid)->colors.fillFore = 0;
+  Object(kPoly3DType, solid)->colors.fillFore = 181;  // red, the last leaf
+  host::HostObject* plain = Object(kPoly3DType);
   plain->colors.fillFore = 181;
 
   IndexesList list;
@@ -225,7 +225,7 @@ TEST_F(TabShaderTest, AllPartsGivesOneIndexPerKey) {
   auto texBlock = MakeBlock(6);
   std::unique_ptr<tabShader> textures(NewTabShader(texBlock.get(), false));
   textures->LoadTabShaders(1);
-  host::HostObject* extrude = Object(24);
+  host::HostObject* extrude = Object(kExtrudeType);
   extrude->textures = {{4, 1001}, {5, 1002}, {6, 1001}};
   EXPECT_EQ(textures->GetIndexMatiereAllParts(H(extrude), list), 0);
   ASSERT_EQ(list.count, 3);
@@ -243,15 +243,15 @@ TEST_F(TabShaderTest, VisibilityPassHidesObjectsOfHiddenMaterials) {
   ASSERT_EQ(table->LoadTabShaders(1), 0);
   table->SetVisibility(181, 0);  // red hidden
 
-  host::HostObject* blue = Object(25);
+  host::HostObject* blue = Object(kPoly3DType);
   blue->colors.fillFore = 6;
-  host::HostObject* red = Object(25);
+  host::HostObject* red = Object(kPoly3DType);
   red->colors.fillFore = 181;
-  host::HostObject* group = Object(host::kGroupType);
-  host::HostObject* redInGroup = Object(25, group);
+  host::HostObject* group = Object(kGroupType);
+  host::HostObject* redInGroup = Object(kPoly3DType, group);
   redInGroup->colors.fillFore = 181;
-  host::HostObject* other = doc().NewObject(host::kLayerType, "Layer-2", nullptr);
-  host::HostObject* white = Object(25, other);  // no material
+  host::HostObject* other = doc().NewObject(kLayerType, "Layer-2", nullptr);
+  host::HostObject* white = Object(kPoly3DType, other);  // no material
   white->colors.fillFore = 0;
   white->visibility = kVisibilityVisible;
   red->visibility = kVisibilityVisible;
@@ -268,7 +268,7 @@ TEST_F(TabShaderTest, ClassTableLeavesVisibilityToTheHost) {
   std::unique_ptr<tabShader> table(NewTabShader(block.get(), false));
   table->LoadTabShaders(1);
   InternalIndex hidden = doc().AddClass("Hidden", kVisibilityInvisible);
-  host::HostObject* o = Object(25);
+  host::HostObject* o = Object(kPoly3DType);
   o->classId = hidden;
   table->ApplyShaderVisibility();
   EXPECT_EQ(o->visibility, kVisibilityVisible);

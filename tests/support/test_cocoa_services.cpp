@@ -87,7 +87,7 @@ TEST_F(CocoaDates, DateTextsFollowTheStyleAndTheLocalZone) {
     EXPECT_STREQ(out.data(), c.expected) << c.name << ": time " << c.time << " style " << c.style << " in " << c.tz;
     std::vector<unsigned char> P(256, 0xEE);
     DateToStringN(c.time, c.style, P.data());
-    EXPECT_EQ(slvtest::TextOf(P.data()), c.expected) << c.name << " (Pascal form)";
+    EXPECT_EQ(testing_support::PascalText(P.data()), c.expected) << c.name << " (Pascal form)";
   }
 }
 
@@ -111,7 +111,7 @@ TEST_F(CocoaDates, TimeTextsAreLocal24HourClockWithOrWithoutSeconds) {
     EXPECT_STREQ(out.data(), c.expected) << c.name << ": time " << c.time;
     std::vector<unsigned char> P(256, 0xEE);
     TimeToStringN(c.time, P.data(), c.withSeconds);
-    EXPECT_EQ(slvtest::TextOf(P.data()), c.expected) << c.name << " (Pascal form)";
+    EXPECT_EQ(testing_support::PascalText(P.data()), c.expected) << c.name << " (Pascal form)";
   }
 }
 
@@ -611,7 +611,7 @@ TEST_F(CocoaStrings, BundleStringsAreMacRomanInTheirBuffers) {
     EXPECT_EQ(std::string(out.data()), c.expected) << c.name << ": key " << c.a << "_" << c.b;
     std::vector<unsigned char> P(256, 0xEE);
     GetCocoaString(P.data(), c.a, c.b);
-    EXPECT_EQ(slvtest::TextOf(P.data()), c.expected) << c.name << " (Pascal form)";
+    EXPECT_EQ(testing_support::PascalText(P.data()), c.expected) << c.name << " (Pascal form)";
   }
 }
 

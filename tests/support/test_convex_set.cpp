@@ -191,7 +191,7 @@ class ConvexSetHost : public ::testing::Test {
     return o;
   }
   TestHost host;
-  host::HostObject* layer = host.doc().NewObject(host::kLayerType, "Layer-1", nullptr);
+  host::HostObject* layer = host.doc().NewObject(kLayerType, "Layer-1", nullptr);
 };
 
 TEST_F(ConvexSetHost, HostPolygonsFeedTheSet) {

@@ -9,11 +9,11 @@
 #include "text_helpers.h"
 
 using slvtest::Hex;
-using slvtest::Pas;
 using slvtest::SystemEncodingScope;
-using slvtest::TextOf;
 using slvtest::Uni;
 using slvtest::UnitsOf;
+using testing_support::PascalString;
+using testing_support::PascalText;
 
 namespace {
 
@@ -63,7 +63,7 @@ TEST_F(DVKStrTest, ConstructorsReadTheSystemEncoding) {
     EXPECT_EQ(Units(s), u"café");
   }
   SystemEncodingScope japanese(kMacJa);
-  DVKStr s(Pas("\x82\xA0").data(), &sink);  // あ in the Japanese encoding
+  DVKStr s(PascalString("\x82\xA0").data(), &sink);  // あ in the Japanese encoding
   EXPECT_EQ(s.GetEncoding(), kMacJa);
   EXPECT_EQ(s.GetExcept(), &sink);
   EXPECT_EQ(Units(s), u"あ");
@@ -72,7 +72,7 @@ TEST_F(DVKStrTest, ConstructorsReadTheSystemEncoding) {
 TEST_F(DVKStrTest, AppendsEveryOperandKind) {
   CFStringRef platformText = CFStringCreateWithCharacters(reinterpret_cast<const UniChar*>(u"\u20AC"), 1);
   auto uni = Uni(u"ü");
-  auto pascal = Pas("\x8E");  // é
+  auto pascal = PascalString("\x8E");  // é
   DVKStr tail = Make(u"!");
   DVKStr s(4, kRoman, nullptr);
   s << 42 << short(-7) << "ab" << 'c' << platformText << uni.data() << pascal.data() << tail;
@@ -82,7 +82,7 @@ TEST_F(DVKStrTest, AppendsEveryOperandKind) {
 
 TEST_F(DVKStrTest, EmptyOperandsAppendNothing) {
   auto emptyUni = Uni(u"");
-  auto emptyPascal = Pas("");
+  auto emptyPascal = PascalString("");
   DVKStr s = Make(u"x");
   s << static_cast<const char*>(nullptr) << "" << '\0' << static_cast<CFStringRef>(nullptr) << emptyUni.data()
     << emptyPascal.data();
@@ -120,7 +120,7 @@ TEST_F(DVKStrTest, AssignmentReplacesTheText) {
   EXPECT_EQ(Units(s), u"new");
   s = 12;
   EXPECT_EQ(Units(s), u"12");
-  s = Pas("pas").data();
+  s = PascalString("pas").data();
   EXPECT_EQ(Units(s), u"pas");
   s = Make(u"other");
   EXPECT_EQ(Units(s), u"other");
@@ -172,7 +172,7 @@ TEST_F(DVKStrTest, CTextInTheStringsEncoding) {
 
 TEST_F(DVKStrTest, PascalTextHoldsAtMost254Bytes) {
   DVKStr s = Make(std::u16string(254, u'p'));
-  EXPECT_EQ(TextOf(static_cast<const unsigned char*>(s)), std::string(254, 'p'));
+  EXPECT_EQ(PascalText(static_cast<const unsigned char*>(s)), std::string(254, 'p'));
   s << "p";
   EXPECT_EQ(static_cast<const unsigned char*>(s)[0], 0);
 }
@@ -197,9 +197,9 @@ TEST_F(DVKStrTest, PascalCopyLimitsAndEncoding) {
   for (auto& r : rows) {
     sink.messages.clear();
     DVKStr s = Make(r.text, r.encoding, &sink);
-    auto dst = Pas("junk");
+    auto dst = PascalString("junk");
     s.GetPStringCopy(dst.data());
-    EXPECT_EQ(TextOf(dst.data()), r.expected) << r.name;
+    EXPECT_EQ(PascalText(dst.data()), r.expected) << r.name;
     if (r.message) {
       ASSERT_EQ(sink.messages.size(), 1u) << r.name;
       EXPECT_EQ(sink.messages[0], r.message) << r.name;
@@ -299,10 +299,10 @@ TEST_F(DVKStrTest, ComparesExactlyOrIgnoringCase) {
     DVKStr a(r.a, nullptr);
     EXPECT_EQ(a.Compare(DVKStr(r.b, nullptr)), r.exact) << r.a << " vs " << r.b;
     EXPECT_EQ(a.Compare(r.b), r.exact) << r.a << " vs C " << r.b;
-    EXPECT_EQ(a.Compare(Pas(r.b).data()), r.exact) << r.a << " vs Pascal " << r.b;
+    EXPECT_EQ(a.Compare(PascalString(r.b).data()), r.exact) << r.a << " vs Pascal " << r.b;
     EXPECT_EQ(a.CompareNoCase(DVKStr(r.b, nullptr)), r.noCase) << r.a << " vs " << r.b;
     EXPECT_EQ(a.CompareNoCase(r.b), r.noCase) << r.a << " vs C " << r.b;
-    EXPECT_EQ(a.CompareNoCase(Pas(r.b).data()), r.noCase) << r.a << " vs Pascal " << r.b;
+    EXPECT_EQ(a.CompareNoCase(PascalString(r.b).data()), r.noCase) << r.a << " vs Pascal " << r.b;
   }
   EXPECT_EQ(Make(u"ÉTÉ").CompareNoCase(Make(u"été")), 0);
 }

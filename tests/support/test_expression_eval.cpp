@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/ExpressionEval.h"
+#include "tests/fixtures/PascalString.h"
 
 namespace {
 
@@ -213,12 +214,9 @@ TEST(EraseLitterals, DropsTheTrailingUnit) {
       {"full length ending in a digit", std::string(254, 'x') + "1", std::string(254, 'x') + "1"},
   };
   for (const TrimCase& c : cases) {
-    std::vector<unsigned char> pstr(c.text.size() + 1);
-    pstr[0] = static_cast<unsigned char>(c.text.size());
-    std::copy(c.text.begin(), c.text.end(), pstr.begin() + 1);
+    testing_support::PascalString pstr(c.text, 0);  // no room past the text
     EraseLitterals(pstr.data());
-    std::string result(pstr.begin() + 1, pstr.begin() + 1 + pstr[0]);
-    EXPECT_EQ(result, c.expected) << c.name << ": \"" << c.text << "\"";
+    EXPECT_EQ(testing_support::PascalText(pstr), c.expected) << c.name << ": \"" << c.text << "\"";
   }
   EraseLitterals(nullptr);
 }

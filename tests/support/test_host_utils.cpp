@@ -14,6 +14,7 @@
 #include "platform/Bundle.h"
 #include "support/HostUtils.h"
 #include "support/ResourceStrings.h"
+#include "tests/fixtures/PascalString.h"
 #include "tests/fixtures/TestHost.h"
 
 namespace {
@@ -21,17 +22,10 @@ namespace {
 using host::Document;
 using host::HostObject;
 using testing_support::BundleDir;
+using testing_support::PascalString;
+using testing_support::PascalText;
 using testing_support::TempDir;
 using testing_support::TestHost;
-
-std::string PascalText(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
-
-std::vector<unsigned char> Pascal(const std::string& text) {
-  std::vector<unsigned char> p(256, 0);
-  p[0] = static_cast<unsigned char>(text.size());
-  std::memcpy(p.data() + 1, text.data(), text.size());
-  return p;
-}
 
 class HostUtilsTest : public ::testing::Test {
  protected:
@@ -40,7 +34,7 @@ class HostUtilsTest : public ::testing::Test {
     return doc().NewObject(type, "", parent ? parent : layer);
   }
   TestHost host;
-  HostObject* layer = host.doc().NewObject(host::kLayerType, "Layer-1", nullptr);
+  HostObject* layer = host.doc().NewObject(kLayerType, "Layer-1", nullptr);
 };
 
 // ---- Object variables -------------------------------------------------------
@@ -325,7 +319,7 @@ TEST_F(HostUtilsTest, ActiveDocumentName) {
   };
   for (const DocNameCase& c : cases) {
     doc().SetFilePath(c.filePath);
-    std::vector<unsigned char> name = Pascal("untouched");
+    PascalString name("untouched");
     GetActiveDocumentName(name.data(), c.keepExtension);
     EXPECT_EQ(PascalText(name.data()), c.expected)
         << c.name << ": path \"" << c.filePath << "\" keepExtension " << c.keepExtension;
@@ -341,24 +335,25 @@ struct DimCase {
 };
 
 HostObject* Group(Document& d, HostObject* parent, std::initializer_list<Sint16> memberTypes) {
-  HostObject* g = d.NewObject(host::kGroupType, "", parent);
+  HostObject* g = d.NewObject(kGroupType, "", parent);
   for (Sint16 t : memberTypes) d.NewObject(t, "", g);
   return g;
 }
 
 HostObject* Symbol(Document& d, HostObject* parent, Sint16 definitionAnswer) {
-  HostObject* def = d.NewObject(host::kSymbolDefType, "", nullptr);
+  HostObject* def = d.NewObject(kSymbolDefType, "", nullptr);
   def->symbolDefinitionType = definitionAnswer;
-  HostObject* s = d.NewObject(host::kSymbolType, "", parent);
+  HostObject* s = d.NewObject(kSymbolType, "", parent);
   s->definition = def;
   return s;
 }
 
 TEST_F(HostUtilsTest, ObjectDimensionality) {
   const DimCase cases[] = {
-      {"rectangle (3)", [](Document& d, HostObject* l) { return d.NewObject(3, "", l); }, kDim2D},
-      {"extrude (24)", [](Document& d, HostObject* l) { return d.NewObject(24, "", l); }, kDim3D},
-      {"roof element (83)", [](Document& d, HostObject* l) { return d.NewObject(83, "", l); }, kDimHybrid},
+      {"rectangle (3)", [](Document& d, HostObject* l) { return d.NewObject(kRectType, "", l); }, kDim2D},
+      {"extrude (24)", [](Document& d, HostObject* l) { return d.NewObject(kExtrudeType, "", l); }, kDim3D},
+      {"roof element (83)", [](Document& d, HostObject* l) { return d.NewObject(kRoofElementType, "", l); },
+       kDimHybrid},
       {"unlisted type (7)", [](Document& d, HostObject* l) { return d.NewObject(7, "", l); }, kDimNone},
       {"group of 2D and 3D", [](Document& d, HostObject* l) { return Group(d, l, {3, 24}); }, kDimHybrid},
       {"group of 2D only", [](Document& d, HostObject* l) { return Group(d, l, {3, 5}); }, kDim2D},
@@ -373,7 +368,7 @@ TEST_F(HostUtilsTest, ObjectDimensionality) {
        kDim3D},
       {"plug-in object with 2D and 3D parts",
        [](Document& d, HostObject* l) {
-         HostObject* p = d.NewObject(host::kPluginObjectType, "", l);
+         HostObject* p = d.NewObject(kPluginObjectType, "", l);
          d.NewObject(2, "", p);
          Group(d, p, {68});
          return p;
@@ -388,10 +383,11 @@ TEST_F(HostUtilsTest, ObjectDimensionality) {
          return g;
        },
        kDimHybrid},
-      {"symbol without definition", [](Document& d, HostObject* l) { return d.NewObject(15, "", l); }, kDimNone},
+      {"symbol without definition", [](Document& d, HostObject* l) { return d.NewObject(kSymbolType, "", l); },
+       kDimNone},
       {"symbol whose definition is itself",
        [](Document& d, HostObject* l) {
-         HostObject* s = d.NewObject(15, "", l);
+         HostObject* s = d.NewObject(kSymbolType, "", l);
          s->definition = s;
          return s;
        },
@@ -415,14 +411,14 @@ TEST_F(HostUtilsTest, RecursGetDimTypeOnlySetsFlags) {
 // ---- Unique IDs, polygons, layers -----------------------------------------------------
 
 TEST_F(HostUtilsTest, UniqueIdIsGivenOnlyWhenMissing) {
-  HostObject* unnamed = NewObject(3);
+  HostObject* unnamed = NewObject(kRectType);
   EXPECT_EQ(DV_GetUniqID(unnamed->handle()), 0);
   int id = DV_AddAndGetUniqID(unnamed->handle());
   EXPECT_NE(id, 0);
   EXPECT_EQ(unnamed->name, "");
   EXPECT_EQ(DV_AddAndGetUniqID(unnamed->handle()), id);
 
-  HostObject* named = doc().NewObject(3, "Door-1", layer);
+  HostObject* named = doc().NewObject(kRectType, "Door-1", layer);
   int namedId = named->uniqueId;
   EXPECT_EQ(DV_AddAndGetUniqID(named->handle()), namedId);
   EXPECT_EQ(named->name, "Door-1") << "a named object keeps its name";
@@ -433,12 +429,12 @@ TEST_F(HostUtilsTest, ConvertNurbsToPoly3D) {
   const std::vector<WorldPt3> open = {{0, 0, 0}, {10, 0, 0}, {10, 10, 5}};
   for (const auto& [name, vertices, closed] :
        {std::tuple{"first and last coincide", ring, true}, std::tuple{"open", open, false}}) {
-    HostObject* source = NewObject(111);
+    HostObject* source = NewObject(k3DObject111Type);
     source->vertices = vertices;
     char** made = ConvertNurbsToPoly3D(source->handle(), 0);
     HostObject* poly = doc().Resolve(made);
     ASSERT_NE(poly, nullptr) << name;
-    EXPECT_EQ(poly->type, host::kPoly3DType) << name;
+    EXPECT_EQ(poly->type, kPoly3DType) << name;
     EXPECT_EQ(poly->vertices, vertices) << name << ": every vertex, the last one included";
     EXPECT_EQ(poly->closed, closed) << name;
     EXPECT_EQ(source->vertices, vertices) << name << ": the source is left as it was";
@@ -446,14 +442,14 @@ TEST_F(HostUtilsTest, ConvertNurbsToPoly3D) {
 }
 
 TEST_F(HostUtilsTest, CurrentRealLayerLooksPastAnEditedContainer) {
-  HostObject* other = doc().NewObject(host::kLayerType, "Layer-2", nullptr);
+  HostObject* other = doc().NewObject(kLayerType, "Layer-2", nullptr);
   doc().SetActiveLayer(other);
   EXPECT_EQ(GetCurrentRealLayer(), other->handle());
 
   HostObject* group = Group(doc(), layer, {3});
   doc().SetActiveLayer(group);
   EXPECT_EQ(GetCurrentRealLayer(), layer->handle()) << "a group being edited";
-  HostObject* plugin = doc().NewObject(host::kPluginObjectType, "", group);
+  HostObject* plugin = doc().NewObject(kPluginObjectType, "", group);
   doc().SetActiveLayer(plugin);
   EXPECT_EQ(GetCurrentRealLayer(), layer->handle()) << "a plug-in object inside a group";
 }
@@ -492,7 +488,7 @@ TEST(Str2Num, WholeTextMustBeOneNumber) {
       {"infinity word", "inf", std::nullopt},
   };
   for (const NumCase& c : cases) {
-    std::vector<unsigned char> p = Pascal(c.text);
+    PascalString p(c.text);
     double v = Str2Num(p.data());
     if (c.value)
       EXPECT_EQ(v, *c.value) << c.name << ": \"" << c.text << "\"";
@@ -544,7 +540,7 @@ std::string Describe(const GrafAttrib& a) {
 }
 
 TEST_F(HostUtilsTest, GrafAttributesReadExplicitValuesOrClassFlags) {
-  HostObject* o = NewObject(3);
+  HostObject* o = NewObject(kRectType);
   o->colors = {4, 5, 6, 7};
   o->fillPattern = 9;
   o->penPattern = 11;
@@ -572,7 +568,7 @@ TEST_F(HostUtilsTest, GrafAttributesWrittenReadBackEqual) {
       {"fill explicit, pen by class", {1, 2, false, 0, 0, true, 0, true, 6, false, 0, true}},
   };
   for (const GrafCase& c : cases) {
-    HostObject* o = NewObject(3);
+    HostObject* o = NewObject(kRectType);
     o->colors = {40, 41, 42, 43};
     GrafAttrib in = c.attrib, back;
     DV_SetGrafAttributes(o->handle(), &in);
@@ -586,7 +582,7 @@ TEST_F(HostUtilsTest, GrafAttributesWrittenReadBackEqual) {
 }
 
 TEST_F(HostUtilsTest, GrafAttributesIgnoreNullArguments) {
-  HostObject* o = NewObject(3);
+  HostObject* o = NewObject(kRectType);
   o->lineWeight = 14;
   GrafAttrib a{1, 2, false, 3, 4, false, 5, false, 6, false, 99, false};
   DV_GetGrafAttributes(nullptr, &a);

@@ -5,11 +5,11 @@
 #include "text_helpers.h"
 
 using slvtest::Hex;
-using slvtest::Pas;
 using slvtest::Repeat;
-using slvtest::TextOf;
 using slvtest::Uni;
 using slvtest::UnitsOf;
+using testing_support::PascalString;
+using testing_support::PascalText;
 
 namespace {
 
@@ -41,7 +41,7 @@ const ReadCase kReadCases[] = {
 TEST(ShiftJISTest, ReadsPascalStrings) {
   for (const auto& c : kReadCases) {
     auto uni = Uni(u"junk", 255);
-    SJIS_PStringToUniString(Pas(c.bytes).data(), uni.data());
+    SJIS_PStringToUniString(PascalString(c.bytes).data(), uni.data());
     EXPECT_EQ(UnitsOf(uni.data()), c.expected) << c.name << ": " << Hex(c.bytes) << " gave "
                                                << Hex(UnitsOf(uni.data())) << ", expected " << Hex(c.expected);
   }
@@ -49,12 +49,12 @@ TEST(ShiftJISTest, ReadsPascalStrings) {
 
 TEST(ShiftJISTest, BoundedReadIsWholeOrEmpty) {
   auto name = Uni(u"", 63);  // exactly 64 elements
-  SJIS_PStringToUniString(Pas(std::string(63, '\xB1')).data(), name.data(), 63);
+  SJIS_PStringToUniString(PascalString(std::string(63, '\xB1')).data(), name.data(), 63);
   EXPECT_EQ(UnitsOf(name.data()), Repeat(u"\uFF71", 63));
-  SJIS_PStringToUniString(Pas(std::string(64, '\xB1')).data(), name.data(), 63);
+  SJIS_PStringToUniString(PascalString(std::string(64, '\xB1')).data(), name.data(), 63);
   EXPECT_EQ(name[0], 0);
   // 126 bytes of kanji are 63 units: they fit.
-  SJIS_PStringToUniString(Pas(Kanji(63)).data(), name.data(), 63);
+  SJIS_PStringToUniString(PascalString(Kanji(63)).data(), name.data(), 63);
   EXPECT_EQ(UnitsOf(name.data()), Repeat(u"\u4E9C", 63));
 }
 
@@ -78,9 +78,9 @@ const WriteCase kWriteCases[] = {
 
 TEST(ShiftJISTest, WritesPascalStrings) {
   for (const auto& c : kWriteCases) {
-    auto P = Pas("junk");
+    auto P = PascalString("junk");
     UniStringToSJIS_PString(Uni(c.units).data(), P.data());
-    std::string got = TextOf(P.data());
+    std::string got = PascalText(P.data());
     EXPECT_EQ(got, c.expected) << c.name << ": " << Hex(c.units).substr(0, 60) << " gave " << Hex(got)
                                << ", expected " << Hex(c.expected);
   }
@@ -89,14 +89,14 @@ TEST(ShiftJISTest, WritesPascalStrings) {
 TEST(ShiftJISTest, DamagedCountIsNotRead) {
   auto uni = Uni(u"abc");  // exactly 4 elements
   uni[0] = 40000;
-  auto P = Pas("junk");
+  auto P = PascalString("junk");
   UniStringToSJIS_PString(uni.data(), P.data());
   EXPECT_EQ(P[0], 0);
 }
 
 TEST(ShiftJISTest, NamesRoundTrip) {
   std::u16string name = u"\u92FC\u677F Steel \uFF71\u2460";
-  auto P = Pas("");
+  auto P = PascalString("");
   UniStringToSJIS_PString(Uni(name).data(), P.data());
   auto back = Uni(u"", 255);
   SJIS_PStringToUniString(P.data(), back.data());
@@ -145,7 +145,7 @@ const KanjiCase kKanjiCases[] = {
 
 TEST(KanjiCodeTest, Detects) {
   for (const auto& c : kKanjiCases) {
-    auto P = Pas(c.text);
+    auto P = PascalString(c.text);
     EXPECT_EQ(DetectKanjiCode(P.data()), c.expected) << c.name << ": " << Hex(c.text);
   }
 }

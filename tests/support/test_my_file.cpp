@@ -18,10 +18,10 @@
 #include "text_helpers.h"
 
 using slvtest::Hex;
-using slvtest::Pas;
-using slvtest::TextOf;
 using slvtest::Uni;
 using slvtest::UnitsOf;
+using testing_support::PascalString;
+using testing_support::PascalText;
 using testing_support::TempDir;
 
 namespace {
@@ -195,7 +195,7 @@ TEST_F(MyFileTest, OpensByReference) {
   ASSERT_EQ(file.MyFSOpen(&ref), 0);
   unsigned char line[256];
   file.MyReadlnLine(line);
-  EXPECT_EQ(TextOf(line), "abcd");
+  EXPECT_EQ(PascalText(line), "abcd");
 }
 
 // ---- Writers ------------------------------------------------------------------------
@@ -238,7 +238,7 @@ TEST_F(MyFileTest, NumberAndValueTexts) {
       {"number too long for 63 bytes", [](MyFile& f) { f.MyWriteCoordDec(1e80, 2, 0); }, "1.00e+80"},
       {"bools", [](MyFile& f) { f.MyWriteBool(7, 1), f.MyWritelnBool(0); }, "1\t0\r"},
       {"unit high byte first", [](MyFile& f) { f.MyWriteUniChar(0x20AC); }, "\x20\xAC"},
-      {"pascal line", [](MyFile& f) { f.MyWritelnStr(Pas("abc").data()); }, "abc\r"},
+      {"pascal line", [](MyFile& f) { f.MyWritelnStr(PascalString("abc").data()); }, "abc\r"},
       {"buffer", [](MyFile& f) { f.MyWriteBuffer("xyz", 2), f.MyWriteBuffer("q", 0); }, "xy"},
   };
   for (const auto& r : rows) {
@@ -292,9 +292,9 @@ TEST_F(MyFileTest, LongFieldIsKeptToItsMaximumAndReadWhole) {
   OpenWith(std::string(300, 'f') + "\tnext\r");
   unsigned char field[256];
   EXPECT_EQ(file.MyReadStr(field), 0);
-  EXPECT_EQ(TextOf(field), std::string(254, 'f'));
+  EXPECT_EQ(PascalText(field), std::string(254, 'f'));
   EXPECT_EQ(file.MyReadStr(field), 0);
-  EXPECT_EQ(TextOf(field), "next");
+  EXPECT_EQ(PascalText(field), "next");
 }
 
 TEST_F(MyFileTest, CFieldKeepsMaxPlusOneBytes) {
@@ -321,11 +321,11 @@ TEST_F(MyFileTest, LineReadersSkipTheRestOfTheLine) {
       first = c;
     } else {
       EXPECT_EQ(file.MyReadlnStr(p), 0) << r.name;
-      first = TextOf(p);
+      first = PascalText(p);
     }
     EXPECT_EQ(first, "a") << r.name;
     EXPECT_EQ(file.MyReadlnStr(p), 0) << r.name;
-    EXPECT_EQ(TextOf(p), "d") << r.name;
+    EXPECT_EQ(PascalText(p), "d") << r.name;
     file.MyFSClose();
   }
 }
@@ -334,9 +334,9 @@ TEST_F(MyFileTest, WholeLineKeeps253Bytes) {
   OpenWith(std::string(300, 'l') + "\r\nx\tz\n");
   unsigned char line[256];
   EXPECT_EQ(file.MyReadlnLine(line), 0);
-  EXPECT_EQ(TextOf(line), std::string(253, 'l'));
+  EXPECT_EQ(PascalText(line), std::string(253, 'l'));
   EXPECT_EQ(file.MyReadlnLine(line), 0);
-  EXPECT_EQ(TextOf(line), "x\tz") << "the separator is an ordinary byte";
+  EXPECT_EQ(PascalText(line), "x\tz") << "the separator is an ordinary byte";
 }
 
 TEST_F(MyFileTest, PassingLinesCountsCrAndLfApart) {
@@ -344,7 +344,7 @@ TEST_F(MyFileTest, PassingLinesCountsCrAndLfApart) {
   EXPECT_EQ(file.MyPassNLines(2), 0);
   unsigned char line[256];
   file.MyReadlnLine(line);
-  EXPECT_EQ(TextOf(line), "two");
+  EXPECT_EQ(PascalText(line), "two");
   EXPECT_EQ(file.MyPassNLines(3), kMyFileEOF);
 }
 
@@ -489,7 +489,7 @@ TEST_F(MyFileTest, ReadingAcrossBufferRefills) {
   EXPECT_EQ(file.MySetFPos(43990), 0);
   unsigned char line[256];
   EXPECT_EQ(file.MyReadlnLine(line), 0);
-  EXPECT_EQ(TextOf(line), bytes.substr(43990, 9));
+  EXPECT_EQ(PascalText(line), bytes.substr(43990, 9));
   unsigned char c;
   ASSERT_EQ(file.MyReadChar(&c), 0);
   EXPECT_EQ(c, static_cast<unsigned char>(bytes[44000])) << "the byte after the CR is given back";
@@ -510,7 +510,7 @@ TEST_F(MyFileTest, CheckDOSEndOfLineAtTheEnd) {
   OpenWith("a\r");
   unsigned char field[256];
   EXPECT_EQ(file.MyReadStr(field), 0);
-  EXPECT_EQ(TextOf(field), "a");
+  EXPECT_EQ(PascalText(field), "a");
   EXPECT_TRUE(file.MyEOLN());
 }
 

@@ -12,8 +12,8 @@
 #include "tests/support/text_helpers.h"
 
 namespace fs = std::filesystem;
-using slvtest::Pas;
-using slvtest::TextOf;
+using testing_support::PascalString;
+using testing_support::PascalText;
 
 namespace {
 
@@ -39,9 +39,9 @@ TEST(CoordToString, DecimalsFollowTheDivisor) {
       {"too long for fixed digits", 1e70, 1, "1.00e+70"},
   };
   for (const Case& c : cases) {
-    auto p = Pas("garbage");
+    auto p = PascalString("garbage");
     EXPECT_EQ(CoordToString(c.v, p.data(), c.divisor), p.data());
-    EXPECT_EQ(TextOf(p.data()), c.text) << c.name << ": " << c.v << " / " << c.divisor;
+    EXPECT_EQ(PascalText(p.data()), c.text) << c.name << ": " << c.v << " / " << c.divisor;
   }
 }
 
@@ -62,9 +62,9 @@ TEST(StrToCoord, LastCommaIsTheDecimalMark) {
       {"empty", "", 3, 0, ""},
   };
   for (const Case& c : cases) {
-    auto p = Pas(c.text);
+    auto p = PascalString(c.text);
     EXPECT_EQ(StrToCoord(p.data(), c.scale), c.value) << c.name << ": \"" << c.text << "\" x " << c.scale;
-    EXPECT_EQ(TextOf(p.data()), c.textAfter) << c.name;
+    EXPECT_EQ(PascalText(p.data()), c.textAfter) << c.name;
   }
 }
 
@@ -86,7 +86,7 @@ TEST(MyStr2Num, WholeTextOrZero) {
       {"NUL inside", std::string("1\0" "2", 3), 0},
   };
   for (const Case& c : cases) {
-    auto p = Pas(c.text);
+    auto p = PascalString(c.text);
     EXPECT_EQ(MyStr2Num(p.data()), c.value) << c.name << ": \"" << c.text << "\"";
   }
 }
@@ -108,18 +108,18 @@ TEST(ReplaceMarks, OnlyTheLastMatchChanges) {
       {"46 characters, no point", ReplacePoint, std::string(46, 'x'), std::string(46, 'x')},
   };
   for (const Case& c : cases) {
-    auto p = Pas(c.text);
+    auto p = PascalString(c.text);
     c.replace(p.data());
-    EXPECT_EQ(TextOf(p.data()), c.result) << c.name << ": \"" << c.text << "\"";
+    EXPECT_EQ(PascalText(p.data()), c.result) << c.name << ": \"" << c.text << "\"";
   }
 }
 
 TEST(AppendChar, FullTextStaysAsItIs) {
-  auto p = Pas("12");
+  auto p = PascalString("12");
   AppendChar(p.data(), '5');
-  EXPECT_EQ(TextOf(p.data()), "125");
+  EXPECT_EQ(PascalText(p.data()), "125");
 
-  auto full = Pas(std::string(255, '9'));
+  auto full = PascalString(std::string(255, '9'));
   AppendChar(full.data(), '0');
   EXPECT_EQ(full[0], 255);
   EXPECT_EQ(full[255], '9');
@@ -131,9 +131,9 @@ std::string Format(char style, short digits, double v) {
   decform f;
   f.style = style;
   f.digits = digits;
-  auto p = Pas("");
+  auto p = PascalString("");
   MyNum2Str(&f, v, p.data());
-  return TextOf(p.data());
+  return PascalText(p.data());
 }
 
 TEST(MyNum2Str, FixedAndFloatingStyles) {
@@ -166,7 +166,7 @@ TEST(MyNum2Str, FixedTextTooLongTurnsFloating) {
   std::string text = Format(FIXEDDECIMAL, 2, -1e300);
   EXPECT_LT(text.size(), size_t(DECSTROUTLEN));
   EXPECT_NE(text.find("e+300"), std::string::npos) << text;
-  auto p = Pas(text);
+  auto p = PascalString(text);
   EXPECT_EQ(MyStr2Num(p.data()), -1e300) << text;
 }
 

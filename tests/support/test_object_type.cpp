@@ -25,7 +25,7 @@ class ObjectTypeTest : public ::testing::Test {
     return o;
   }
   TestHost host;
-  HostObject* layer = host.doc().NewObject(host::kLayerType, "Layer-1", nullptr);
+  HostObject* layer = host.doc().NewObject(kLayerType, "Layer-1", nullptr);
 };
 
 TEST_F(ObjectTypeTest, TypeAsTheHostGivesItAndFormatNameOnlyForPlugInObjects) {
@@ -57,7 +57,7 @@ TEST_F(ObjectTypeTest, TypeAsTheHostGivesItAndFormatNameOnlyForPlugInObjects) {
 }
 
 TEST_F(ObjectTypeTest, NoObjectGivesZeroAndAnEmptyName) {
-  HostObject* gone = NewObject(86, "NNA_DesignLayerViewport");
+  HostObject* gone = NewObject(kPluginObjectType, "NNA_DesignLayerViewport");
   MCObjectHandle goneHandle = gone->handle();
   ASSERT_TRUE(host.doc().DeleteObject(gone));
 

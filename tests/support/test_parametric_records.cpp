@@ -6,21 +6,14 @@
 
 #include "host/Records.h"
 #include "support/ParametricRecords.h"
+#include "tests/fixtures/PascalString.h"
 #include "tests/fixtures/TestHost.h"
 
 namespace {
 
 using host::HostObject;
 using testing_support::TestHost;
-
-struct P {
-  explicit P(const std::string& text) {
-    bytes[0] = static_cast<unsigned char>(text.size());
-    text.copy(reinterpret_cast<char*>(bytes + 1), text.size());
-  }
-  operator const unsigned char*() const { return bytes; }
-  unsigned char bytes[256] = {};
-};
+using P = testing_support::PascalString;
 
 // A plug-in object carrying a record of the plain format "Plain" and then
 // one of the parametric format "Door": Width (real), Hinge (popup A, B, C,
@@ -46,8 +39,8 @@ class ParametricTest : public ::testing::Test {
     return v.GetTXString().ToUTF8();
   }
   TestHost host;
-  HostObject* layer = host.doc().NewObject(host::kLayerType, "Layer-1", nullptr);
-  HostObject* plugin = host.doc().NewObject(host::kPluginObjectType, "", layer);
+  HostObject* layer = host.doc().NewObject(kLayerType, "Layer-1", nullptr);
+  HostObject* plugin = host.doc().NewObject(kPluginObjectType, "", layer);
   HostObject* record = nullptr;
 };
 

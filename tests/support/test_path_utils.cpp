@@ -10,8 +10,8 @@
 #include "tests/fixtures/TestHost.h"
 #include "text_helpers.h"
 
-using slvtest::Pas;
-using slvtest::TextOf;
+using testing_support::PascalString;
+using testing_support::PascalText;
 using testing_support::TempDir;
 
 namespace {
@@ -45,9 +45,9 @@ TEST(PathTextTest, SplitsAtTheLastSlash) {
     GetParentPath(r.path, parent, nullptr);
     EXPECT_STREQ(parent, r.parent) << "parent without name buffer of '" << r.path << "'";
 
-    auto pascal = Pas("junk");
+    auto pascal = PascalString("junk");
     EXPECT_EQ(CFSGetNameFromPath(r.path, pascal.data()), 0);
-    EXPECT_EQ(TextOf(pascal.data()), r.name) << "Pascal name of '" << r.path << "'";
+    EXPECT_EQ(PascalText(pascal.data()), r.name) << "Pascal name of '" << r.path << "'";
   }
 }
 
@@ -61,9 +61,9 @@ TEST(PathTextTest, SplitsInThePathsOwnBuffer) {
 
 TEST(PathTextTest, PascalNameOfALongComponentIsCutTo255) {
   std::string path = "/tmp/" + std::string(300, 'n');
-  auto pascal = Pas("");
+  auto pascal = PascalString("");
   CFSGetNameFromPath(path.c_str(), pascal.data());
-  EXPECT_EQ(TextOf(pascal.data()), std::string(255, 'n'));
+  EXPECT_EQ(PascalText(pascal.data()), std::string(255, 'n'));
 }
 
 TEST(PathTextTest, BuildPathJoinsWithOneSlash) {
@@ -104,12 +104,12 @@ TEST(PathTextTest, NamesWithoutExtension) {
       {"", "", ""},
   };
   for (const auto& r : rows) {
-    auto in = Pas(r.name);
-    auto out = Pas("junk");
+    auto in = PascalString(r.name);
+    auto out = PascalString("junk");
     GetPNameWithoutExt(in.data(), out.data());
-    EXPECT_EQ(TextOf(out.data()), r.pascal) << "Pascal '" << r.name << "'";
+    EXPECT_EQ(PascalText(out.data()), r.pascal) << "Pascal '" << r.name << "'";
     GetPNameWithoutExt(in.data(), in.data());
-    EXPECT_EQ(TextOf(in.data()), r.pascal) << "Pascal in place '" << r.name << "'";
+    EXPECT_EQ(PascalText(in.data()), r.pascal) << "Pascal in place '" << r.name << "'";
 
     char c[32] = "junk";
     GetCNameWithoutExt(r.name, c);
@@ -174,9 +174,9 @@ TEST_F(PathFilesTest, ReferenceGivesBackPathNameAndParent) {
   char name[256];
   ASSERT_EQ(CFSGetNameFromFSRef(&ref, name), 0);
   EXPECT_STREQ(name, "b.txt");
-  auto pascal = Pas("");
+  auto pascal = PascalString("");
   ASSERT_EQ(CFSGetNameFromFSRef(&ref, pascal.data()), 0);
-  EXPECT_EQ(TextOf(pascal.data()), "b.txt");
+  EXPECT_EQ(PascalText(pascal.data()), "b.txt");
 
   FSRef parent;
   ASSERT_EQ(CFSGetParent(&ref, &parent), 0);
@@ -185,7 +185,7 @@ TEST_F(PathFilesTest, ReferenceGivesBackPathNameAndParent) {
 
   FSSpec spec;
   ASSERT_EQ(CFSGetFSS(&ref, &spec), 0);
-  EXPECT_EQ(TextOf(spec.name), "b.txt");
+  EXPECT_EQ(PascalText(spec.name), "b.txt");
 }
 
 TEST_F(PathFilesTest, PascalNameFromReferenceIsMacRoman) {
@@ -193,9 +193,9 @@ TEST_F(PathFilesTest, PascalNameFromReferenceIsMacRoman) {
   std::ofstream(accented) << "";
   FSRef ref;
   ASSERT_EQ(CFSPathMakeRef(accented.c_str(), &ref), 0);
-  auto pascal = Pas("");
+  auto pascal = PascalString("");
   ASSERT_EQ(CFSGetNameFromFSRef(&ref, pascal.data()), 0);
-  EXPECT_EQ(TextOf(pascal.data()), "caf\x8E.txt");  // é is 0x8E in Mac Roman
+  EXPECT_EQ(PascalText(pascal.data()), "caf\x8E.txt");  // é is 0x8E in Mac Roman
 }
 
 TEST_F(PathFilesTest, PathThatDoesNotFitLeavesBuffersUntouched) {
@@ -224,9 +224,9 @@ TEST_F(PathFilesTest, FailuresOfAReferenceLeaveOutputsUntouched) {
   char name[256] = "untouched";
   EXPECT_EQ(CFSGetNameFromFSRef(&ref, name), fnfErr);
   EXPECT_STREQ(name, "untouched");
-  auto pascal = Pas("untouched");
+  auto pascal = PascalString("untouched");
   EXPECT_EQ(CFSGetNameFromFSRef(&ref, pascal.data()), fnfErr);
-  EXPECT_EQ(TextOf(pascal.data()), "untouched");
+  EXPECT_EQ(PascalText(pascal.data()), "untouched");
   std::string missing = folder + "/missing";
   EXPECT_EQ(CFSPathMakeRef(missing.c_str(), &ref), fnfErr);
 }

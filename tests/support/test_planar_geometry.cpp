@@ -102,12 +102,12 @@ TEST(PlanarGeometry, PerpendicularsAndNormalisation) {
 class PlanarGeometryHost : public ::testing::Test {
  protected:
   MCObjectHandle Polygon(const std::vector<WorldPt>& points) {
-    host::HostObject* o = host.doc().NewObject(5, "", layer);
+    host::HostObject* o = host.doc().NewObject(kPolygonType, "", layer);
     for (const WorldPt& p : points) o->vertices.push_back(WorldPt3(p));
     return o->handle();
   }
   TestHost host;
-  host::HostObject* layer = host.doc().NewObject(host::kLayerType, "Layer-1", nullptr);
+  host::HostObject* layer = host.doc().NewObject(kLayerType, "Layer-1", nullptr);
 };
 
 TEST_F(PlanarGeometryHost, PointAgainstPolygon) {
@@ -207,7 +207,7 @@ TEST(PlanarGeometry, SegmentIntersection) {
 
 TEST_F(PlanarGeometryHost, ConeOpening) {
   auto cone = [&](WorldPt3 apex, WorldPt3 q1, WorldPt3 q2) {
-    host::HostObject* group = host.doc().NewObject(host::kGroupType, "", layer);
+    host::HostObject* group = host.doc().NewObject(kGroupType, "", layer);
     host.doc().NewPoly3D(group, {apex, q1}, false);
     host.doc().NewPoly3D(group, {apex, q2}, false);
     return group->handle();
@@ -239,7 +239,7 @@ TEST_F(PlanarGeometryHost, ConeOpening) {
 
   int angle = 7;
   WorldPt3 apex(1, 2, 3), centre(4, 5, 6);
-  host::HostObject* lone = host.doc().NewObject(host::kGroupType, "", layer);
+  host::HostObject* lone = host.doc().NewObject(kGroupType, "", layer);
   host.doc().NewPoly3D(lone, {{0, 0, 0}, {1, 0, 0}}, false);
   EXPECT_EQ(GetConeParam(lone->handle(), &angle, &apex, &centre), 1);
   EXPECT_EQ(GetConeParam(nullptr, &angle, &apex, &centre), 1);
@@ -280,11 +280,11 @@ TEST_F(PlanarGeometryHost, WorkingPlanesAreHorizontalWhenTheirThirdAxisIsVertica
     EXPECT_EQ(z, c.elevation) << c.name;
   }
 
-  host::HostObject* inTilted = host.doc().NewObject(5, "", layer);
+  host::HostObject* inTilted = host.doc().NewObject(kPolygonType, "", layer);
   inTilted->planarRef = 2;
-  host::HostObject* inLevel = host.doc().NewObject(5, "", layer);
+  host::HostObject* inLevel = host.doc().NewObject(kPolygonType, "", layer);
   inLevel->planarRef = 1;
-  host::HostObject* inLayer = host.doc().NewObject(5, "", layer);
+  host::HostObject* inLayer = host.doc().NewObject(kPolygonType, "", layer);
   inLayer->planarRef = 0;
   double z = 42;
   EXPECT_FALSE(IsObjectInHorizontalPlanarRef(inTilted->handle(), z));

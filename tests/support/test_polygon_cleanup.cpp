@@ -49,7 +49,7 @@ class PolygonTest : public ::testing::Test {
     return o;
   }
   TestHost host;
-  HostObject* layer = host.doc().NewObject(host::kLayerType, "Layer-1", nullptr);
+  HostObject* layer = host.doc().NewObject(kLayerType, "Layer-1", nullptr);
 };
 
 TEST_F(PolygonTest, MinimumDistanceKeepsOpenEndsAndMeasuresInTheRightSpace) {
@@ -224,7 +224,7 @@ TEST_F(PolygonTest, SymbolRotationFromEntityMatrix) {
       {"-120 degrees", {c30, -s30}, -120},
   };
   for (const Case& c : cases) {
-    HostObject* sym = host.doc().NewObject(host::kSymbolType, "", layer);
+    HostObject* sym = host.doc().NewObject(kSymbolType, "", layer);
     sym->matrix.mat[1][0] = c.row2[0];
     sym->matrix.mat[1][1] = c.row2[1];
     const double r = GetSymbolRot(sym->handle());
@@ -238,25 +238,25 @@ TEST_F(PolygonTest, ContainerExtentAlwaysHoldsTheOrigin) {
     SymdefRect(group->handle(), r);
     return r;
   };
-  HostObject* one = host.doc().NewObject(host::kGroupType, "", layer);
+  HostObject* one = host.doc().NewObject(kGroupType, "", layer);
   Poly(5, Plan({{10, 10}, {20, 20}}), false, one);
   WorldRect r = rectOf(one);
   EXPECT_EQ((std::vector<double>{r.left, r.bottom, r.right, r.top}), (std::vector<double>{0, 0, 20, 20}));
 
-  HostObject* two = host.doc().NewObject(host::kGroupType, "", layer);
+  HostObject* two = host.doc().NewObject(kGroupType, "", layer);
   Poly(5, Plan({{-5, 3}, {-2, 4}}), false, two);
-  host.doc().NewObject(host::kGroupType, "", two);  // no plan extent
+  host.doc().NewObject(kGroupType, "", two);  // no plan extent
   Poly(5, Plan({{1, -8}}), false, two);
   r = rectOf(two);
   EXPECT_EQ((std::vector<double>{r.left, r.bottom, r.right, r.top}), (std::vector<double>{-5, -8, 1, 4}));
 
-  HostObject* empty = host.doc().NewObject(host::kGroupType, "", layer);
+  HostObject* empty = host.doc().NewObject(kGroupType, "", layer);
   r = rectOf(empty);
   EXPECT_EQ((std::vector<double>{r.left, r.bottom, r.right, r.top}), (std::vector<double>{0, 0, 0, 0}));
 }
 
 TEST_F(PolygonTest, InsertPointIsTheMatrixOffset) {
-  HostObject* sym = host.doc().NewObject(host::kSymbolType, "", layer);
+  HostObject* sym = host.doc().NewObject(kSymbolType, "", layer);
   sym->matrix.offset = WorldPt3(3, -4, 5);
   WorldPt p;
   WorldPt3 p3;
@@ -333,18 +333,18 @@ TEST_F(PolygonTest, WallEndCornersFollowTheCaps) {
 }
 
 TEST_F(PolygonTest, MasterSnapLociGoIntoTheContainer) {
-  HostObject* group = host.doc().NewObject(host::kGroupType, "", layer);
+  HostObject* group = host.doc().NewObject(kGroupType, "", layer);
   AddMasterSnap(WorldPt(1, 2), group->handle());
   AddMasterSnap(WorldPt3(3, 4, 5), group->handle());
   ASSERT_EQ(group->children.size(), 2u);
   const HostObject* locus2 = group->children[0];
   const HostObject* locus3 = group->children[1];
-  EXPECT_EQ(locus2->type, host::kLocusType);
+  EXPECT_EQ(locus2->type, kLocusType);
   EXPECT_EQ(locus2->vertices, Plan({{1, 2}}));
   ASSERT_TRUE(locus2->variables.count(1400));
   EXPECT_TRUE(locus2->variables.at(1400).GetBoolean());
   EXPECT_FALSE(locus2->variables.count(1402));
-  EXPECT_EQ(locus3->type, host::kLocus3DType);
+  EXPECT_EQ(locus3->type, kLocus3DType);
   EXPECT_EQ(locus3->vertices, (std::vector<WorldPt3>{{3, 4, 5}}));
   ASSERT_TRUE(locus3->variables.count(1402));
   EXPECT_TRUE(locus3->variables.at(1402).GetBoolean());

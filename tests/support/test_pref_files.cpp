@@ -10,6 +10,7 @@
 #include "support/ByteOrder.h"
 #include "support/PrefFiles.h"
 #include "tests/fixtures/ChildProcess.h"
+#include "tests/fixtures/PascalString.h"
 #include "tests/fixtures/TestHost.h"
 
 namespace fs = std::filesystem;
@@ -280,7 +281,7 @@ TEST(DVKGlobalPrefName, CutTo63Bytes) {
   for (const Case& c : cases) {
     DVKGlobalPref pref(4, TXString(c.utf8), 0);
     const unsigned char* n = pref.Name();
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(n + 1), n[0]), c.kept) << c.name;
+    EXPECT_EQ(testing_support::PascalText(n), c.kept) << c.name;
   }
 
   // A Pascal name of 70 characters, in a buffer of exactly 71 bytes.

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/TempDir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -406,13 +408,9 @@ TEST(RecordStoreCapacity, ShapeOutOfLimitsIsRefused) {
 class RecordStoreFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("record_store_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = tmp_.path;
+    ASSERT_FALSE(dir_.empty());
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string Path(const char* name) const { return (dir_ / name).string(); }
   static char* C(std::string& s) { return s.data(); }
@@ -448,6 +446,7 @@ class RecordStoreFile : public ::testing::Test {
     return b;
   }
 
+  testing_support::TempDir tmp_;
   fs::path dir_;
 };
 

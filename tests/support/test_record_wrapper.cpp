@@ -8,24 +8,15 @@
 
 #include "host/Records.h"
 #include "support/RecordWrapper.h"
+#include "tests/fixtures/PascalString.h"
 #include "tests/fixtures/TestHost.h"
 
 namespace {
 
 using host::HostObject;
+using testing_support::PascalText;
 using testing_support::TestHost;
-
-// A Pascal string of the given bytes.
-struct P {
-  explicit P(const std::string& text) {
-    bytes[0] = static_cast<unsigned char>(text.size());
-    std::memcpy(bytes + 1, text.data(), text.size());
-  }
-  operator const unsigned char*() const { return bytes; }
-  unsigned char bytes[256] = {};
-};
-
-std::string Text(const unsigned char* pascal) { return std::string(reinterpret_cast<const char*>(pascal + 1), pascal[0]); }
+using P = testing_support::PascalString;
 
 // A document with the format "Door" (Width real 36, Count integer 2, Open
 // boolean, Label text) and an object carrying a record of it with Width 40.
@@ -46,14 +37,14 @@ class RecordWrapperTest : public ::testing::Test {
     return v;
   }
   TestHost host;
-  HostObject* layer = host.doc().NewObject(host::kLayerType, "Layer-1", nullptr);
-  HostObject* object = host.doc().NewObject(3, "", layer);
+  HostObject* layer = host.doc().NewObject(kLayerType, "Layer-1", nullptr);
+  HostObject* object = host.doc().NewObject(kRectType, "", layer);
   HostObject* door = nullptr;
   HostObject* record = nullptr;
 };
 
 TEST_F(RecordWrapperTest, ConstructorsBindByTheHandlesType) {
-  HostObject* bare = host.doc().NewObject(3, "", layer);
+  HostObject* bare = host.doc().NewObject(kRectType, "", layer);
   struct Case {
     const char* name;
     std::function<DVKRecordHandler*()> make;
@@ -99,7 +90,7 @@ TEST_F(RecordWrapperTest, RecordHandleWrapperReadsAndWrites) {
 
 TEST_F(RecordWrapperTest, FailedSetObjectDropsTheRecord) {
   DVKRecordHandler w(object->handle(), TXString("Door"));
-  HostObject* bare = host.doc().NewObject(3, "", layer);
+  HostObject* bare = host.doc().NewObject(kRectType, "", layer);
   EXPECT_FALSE(w.SetObject(bare->handle()));
   EXPECT_TRUE(w.Valid());
   EXPECT_EQ(w.GetObject(), object->handle()) << "the object stays as it was";
@@ -179,7 +170,7 @@ TEST_F(RecordWrapperTest, GettersOnFailureKeepOrClearAsDocumented) {
       {"by name, host string",
        [&](auto& w) { TXString v("old"); w.GetValue(P("Nope"), v); return v.ToUTF8(); }, "", ""},
       {"by name, Pascal",
-       [&](auto& w) { P v("old"); w.GetValue(P("Nope"), v.bytes, eUTF8); return Text(v.bytes); }, "", ""},
+       [&](auto& w) { P v("old"); w.GetValue(P("Nope"), v.data(), eUTF8); return PascalText(v.data()); }, "", ""},
       {"by name, UTF-8",
        [&](auto& w) { char v[8] = "old"; w.GetValue_UTF8(P("Nope"), v, 8); return std::string(v); }, "", ""},
       {"by index, 16-bit", [&](auto& w) { Sint16 v = 7; w.GetValue(short(99), v); return num(v); }, "0", "0"},
@@ -219,7 +210,7 @@ TEST_F(RecordWrapperTest, ValuesGoThroughTheFieldsOwnStyle) {
 
   unsigned char roman[256];
   w.GetValue(P("Label"), roman, eMacRoman);
-  EXPECT_EQ(Text(roman), "Caf\x8E");
+  EXPECT_EQ(PascalText(roman), "Caf\x8E");
   Sint16 shortCount = 0;
   w.GetValue(P("Count"), shortCount);
   EXPECT_EQ(shortCount, 8);
@@ -263,7 +254,7 @@ TEST_F(RecordWrapperTest, TextsAreCutToTheirRooms) {
   host::AddField(door, longName, 1, TVariableBlock(Sint32(0)));
   unsigned char name[63];
   w.GetNameOfField(w.GetNumOfFields(), name);
-  EXPECT_EQ(Text(name), std::string(61, 'n'));
+  EXPECT_EQ(PascalText(name), std::string(61, 'n'));
 }
 
 TEST(RecordWrapperRounding, MillimetresRoundHalfAwayFromZeroAndClamp) {

@@ -32,7 +32,7 @@ struct RoofValues {
 class RoofTest : public ::testing::Test {
  protected:
   HostObject* Roof(const RoofValues& v) {
-    HostObject* r = host.doc().NewObject(host::kRoofType, "", layer);
+    HostObject* r = host.doc().NewObject(kRoofType, "", layer);
     auto real = [&](Sint16 sel, const std::optional<double>& x) {
       if (x) r->variables[sel] = TVariableBlock(*x);
     };
@@ -55,12 +55,12 @@ class RoofTest : public ::testing::Test {
     return r;
   }
   TestHost host;
-  HostObject* layer = host.doc().NewObject(host::kLayerType, "Layer-1", nullptr);
+  HostObject* layer = host.doc().NewObject(kLayerType, "Layer-1", nullptr);
 };
 
 TEST_F(RoofTest, IsRoofWantsTypeAndKind) {
   EXPECT_FALSE(IsRoof(nullptr));
-  HostObject* group = host.doc().NewObject(host::kGroupType, "", layer);
+  HostObject* group = host.doc().NewObject(kGroupType, "", layer);
   group->variables[172] = TVariableBlock(Sint16(1));
   EXPECT_FALSE(IsRoof(group->handle())) << "another type with variable 172 = 1";
   EXPECT_TRUE(IsRoof(Roof({.kind = 1})->handle()));
@@ -157,14 +157,14 @@ TEST_F(RoofTest, OutlineExtentAlongAndAcrossTheAxis) {
   };
   const std::vector<WorldPt> rect = {{-1, -2}, {11, -2}, {11, 3}, {-1, 3}};
   const Case cases[] = {
-      {"rectangle", host::kRectType, rect, {0, 0}, {10, 0}, 12, 5},
-      {"plan polygon", host::kPolygonType, {{0, 0}, {4, 1}, {2, 5}}, {0, 0}, {10, 0}, 4, 5},
-      {"polyline", host::kPolylineType, rect, {0, 0}, {10, 0}, 12, 5},
-      {"axis along y", host::kPolygonType, rect, {0, 0}, {0, 1}, 5, 12},
-      {"diagonal axis", host::kPolygonType, {{0, 0}, {3, 3}, {3, 1}}, {0, 0}, {1, 1},
+      {"rectangle", kRectType, rect, {0, 0}, {10, 0}, 12, 5},
+      {"plan polygon", kPolygonType, {{0, 0}, {4, 1}, {2, 5}}, {0, 0}, {10, 0}, 4, 5},
+      {"polyline", kPolylineType, rect, {0, 0}, {10, 0}, 12, 5},
+      {"axis along y", kPolygonType, rect, {0, 0}, {0, 1}, 5, 12},
+      {"diagonal axis", kPolygonType, {{0, 0}, {3, 3}, {3, 1}}, {0, 0}, {1, 1},
        3 * std::sqrt(2.0), std::sqrt(2.0)},
-      {"polygon without vertices", host::kPolygonType, {}, {0, 0}, {10, 0}, 0, 0},
-      {"group member", host::kGroupType, {}, {0, 0}, {10, 0}, 0, 0},
+      {"polygon without vertices", kPolygonType, {}, {0, 0}, {10, 0}, 0, 0},
+      {"group member", kGroupType, {}, {0, 0}, {10, 0}, 0, 0},
       {"no member", 0, {}, {0, 0}, {10, 0}, 0, 0},
   };
   for (const Case& c : cases) {

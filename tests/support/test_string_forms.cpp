@@ -8,11 +8,11 @@
 #include "text_helpers.h"
 
 using slvtest::Hex;
-using slvtest::Pas;
 using slvtest::Repeat;
-using slvtest::TextOf;
 using slvtest::Uni;
 using slvtest::UnitsOf;
+using testing_support::PascalString;
+using testing_support::PascalText;
 
 namespace {
 
@@ -32,43 +32,43 @@ TEST(PascalStringTest, CatCopiesAndCutsAt255) {
       {"sum above 255 is cut", std::string(250, 'a'), std::string(10, 'b'), std::string(250, 'a') + "bbbbb"},
   };
   for (const auto& r : rows) {
-    auto p = Pas(r.p), q = Pas(r.q);
+    auto p = PascalString(r.p), q = PascalString(r.q);
     EXPECT_EQ(PPcat(p.data(), q.data()), p.data());
-    EXPECT_EQ(TextOf(p.data()), r.expected) << r.name;
+    EXPECT_EQ(PascalText(p.data()), r.expected) << r.name;
   }
 }
 
 TEST(PascalStringTest, CopiesBetweenPascalAndCForms) {
-  auto p = Pas("Steel 42");
-  auto q = Pas("junk junk junk");
+  auto p = PascalString("Steel 42");
+  auto q = PascalString("junk junk junk");
   PPcopy(p.data(), q.data());
-  EXPECT_EQ(TextOf(q.data()), "Steel 42");
+  EXPECT_EQ(PascalText(q.data()), "Steel 42");
 
   char c[256];
   std::memset(c, 'x', sizeof c);
   P2CStrCopy(p.data(), c);
   EXPECT_STREQ(c, "Steel 42");
-  P2CStrCopy(Pas("").data(), c);
+  P2CStrCopy(PascalString("").data(), c);
   EXPECT_STREQ(c, "");
 
-  auto back = Pas("junk");
+  auto back = PascalString("junk");
   C2PStrCopy("Copper", back.data());
-  EXPECT_EQ(TextOf(back.data()), "Copper");
+  EXPECT_EQ(PascalText(back.data()), "Copper");
   std::string longText(300, 'z');
   C2PStrCopy(longText.c_str(), back.data());
-  EXPECT_EQ(TextOf(back.data()), std::string(255, 'z'));
+  EXPECT_EQ(PascalText(back.data()), std::string(255, 'z'));
 }
 
 TEST(PascalStringTest, ConvertsInPlace) {
   char s[16] = "Glass";
   unsigned char* p = reinterpret_cast<unsigned char*>(C2pstr(s));
-  EXPECT_EQ(TextOf(p), "Glass");
+  EXPECT_EQ(PascalText(p), "Glass");
   EXPECT_STREQ(reinterpret_cast<char*>(P2cstr(p)), "Glass");
 
   std::vector<char> big(301, 'q');
   big[300] = '\0';
   p = reinterpret_cast<unsigned char*>(C2pstr(big.data()));
-  EXPECT_EQ(TextOf(p), std::string(255, 'q')) << "a text above 255 bytes is cut";
+  EXPECT_EQ(PascalText(p), std::string(255, 'q')) << "a text above 255 bytes is cut";
 }
 
 TEST(PascalStringTest, TruncReturnsTheOldLength) {
@@ -78,9 +78,9 @@ TEST(PascalStringTest, TruncReturnsTheOldLength) {
     std::string expected;
   } rows[] = {{"shorter", 3, "abc"}, {"longer than the text", 9, "abcde"}, {"zero", 0, ""}, {"negative", -4, ""}};
   for (const auto& r : rows) {
-    auto p = Pas("abcde");
+    auto p = PascalString("abcde");
     EXPECT_EQ(Trunc(p.data(), r.n), 5) << r.name;
-    EXPECT_EQ(TextOf(p.data()), r.expected) << r.name;
+    EXPECT_EQ(PascalText(p.data()), r.expected) << r.name;
   }
 }
 
@@ -100,7 +100,7 @@ TEST(PascalStringTest, PrefixAndSuffixTests) {
       {"NUL ends the prefix comparison", std::string("ab\0x", 4), std::string("ab\0y", 4), true, true},
   };
   for (const auto& r : rows) {
-    auto p = Pas(r.s), q = Pas(r.affix);
+    auto p = PascalString(r.s), q = PascalString(r.affix);
     EXPECT_EQ(StrBeginBy(p.data(), q.data()), r.begins) << r.name << ": StrBeginBy(" << r.s << ", " << r.affix << ")";
     EXPECT_EQ(EndsBy(p.data(), q.data()), r.ends) << r.name << ": EndsBy(" << r.s << ", " << r.affix << ")";
     if (r.s.find('\0') == std::string::npos) {
@@ -111,9 +111,9 @@ TEST(PascalStringTest, PrefixAndSuffixTests) {
 
 TEST(PascalStringTest, PrefixTestReadsNothingPastTheText) {
   // The bytes after p's length repeat q's last byte: only p's two bytes count.
-  auto p = Pas("abc");
+  auto p = PascalString("abc");
   p[0] = 2;
-  EXPECT_FALSE(StrBeginBy(p.data(), Pas("abc").data()));
+  EXPECT_FALSE(StrBeginBy(p.data(), PascalString("abc").data()));
 }
 
 TEST(PascalStringTest, HostStringPrefixCountsCase) {
@@ -133,11 +133,12 @@ TEST(PascalStringTest, JustifiesColumns) {
     std::function<unsigned char*(unsigned char*)> run;
     std::string expected;
   } rows[] = {
-      {"text padded", [](unsigned char* d) { return JSTstr(Pas("abc").data(), d, 5, 2); }, "abc    "},
-      {"text cut to width", [](unsigned char* d) { return JSTstr(Pas("abcdefgh").data(), d, 3, 1); }, "abc "},
-      {"empty column", [](unsigned char* d) { return JSTstr(Pas("abc").data(), d, 0, 0); }, ""},
-      {"negative extra counts as 0", [](unsigned char* d) { return JSTstr(Pas("abc").data(), d, 3, -2); }, "abc"},
-      {"column above 255 is cut", [](unsigned char* d) { return JSTstr(Pas("a").data(), d, 200, 200); },
+      {"text padded", [](unsigned char* d) { return JSTstr(PascalString("abc").data(), d, 5, 2); }, "abc    "},
+      {"text cut to width", [](unsigned char* d) { return JSTstr(PascalString("abcdefgh").data(), d, 3, 1); }, "abc "},
+      {"empty column", [](unsigned char* d) { return JSTstr(PascalString("abc").data(), d, 0, 0); }, ""},
+      {"negative extra counts as 0",
+       [](unsigned char* d) { return JSTstr(PascalString("abc").data(), d, 3, -2); }, "abc"},
+      {"column above 255 is cut", [](unsigned char* d) { return JSTstr(PascalString("a").data(), d, 200, 200); },
        "a" + std::string(254, ' ')},
       {"number right-aligned", [](unsigned char* d) { return JSTlong(42, d, 5, 1, 0); }, "   42 "},
       {"number left-aligned", [](unsigned char* d) { return JSTlong(42, d, 5, 1, 1); }, "42    "},
@@ -145,16 +146,16 @@ TEST(PascalStringTest, JustifiesColumns) {
       {"number in no column", [](unsigned char* d) { return JSTlong(7, d, 0, 0, 0); }, "7"},
   };
   for (const auto& r : rows) {
-    auto dst = Pas("junk");
+    auto dst = PascalString("junk");
     EXPECT_EQ(r.run(dst.data()), dst.data());
-    EXPECT_EQ(TextOf(dst.data()), r.expected) << r.name;
+    EXPECT_EQ(PascalText(dst.data()), r.expected) << r.name;
   }
 }
 
 TEST(PascalStringTest, JustifiesInPlace) {
-  auto p = Pas("abcdef");
+  auto p = PascalString("abcdef");
   JSTstr(p.data(), p.data(), 4, 2);
-  EXPECT_EQ(TextOf(p.data()), "abcd  ");
+  EXPECT_EQ(PascalText(p.data()), "abcd  ");
 }
 
 // ---- UniStrings ---------------------------------------------------------------
@@ -299,16 +300,16 @@ TEST(ConversionTest, FromUniString) {
     HFSUniStr255 record{};
     record.length = static_cast<unsigned short>(c.units.size());
     for (size_t i = 0; i < c.units.size(); ++i) record.unicode[i] = c.units[i];
-    auto P = Pas("junk");
+    auto P = PascalString("junk");
     std::vector<char> C(2 * c.units.size() + 8, 'x');
     switch (c.routine) {
       case FromUni::kPString:
         UniStringToPString(uni.data(), P.data(), 0);
-        got = TextOf(P.data());
+        got = PascalText(P.data());
         break;
       case FromUni::kHFSPString:
         UniStringToPString(&record, P.data());
-        got = TextOf(P.data());
+        got = PascalText(P.data());
         break;
       case FromUni::kHFSCString:
         UniStringToCString(&record, C.data());
@@ -327,7 +328,7 @@ TEST(ConversionTest, FromUniString) {
 TEST(ConversionTest, DamagedCountsGiveEmptyPascalStrings) {
   auto uni = Uni(u"abc", 3);
   uni[0] = 256;  // more than a Pascal string holds: the units are not read
-  auto P = Pas("junk");
+  auto P = PascalString("junk");
   UniStringToPString(uni.data(), P.data(), 0);
   EXPECT_EQ(P[0], 0);
 
@@ -371,7 +372,7 @@ TEST(ConversionTest, ToUniString) {
     std::vector<unsigned short> uni(c.bytes.size() + 1, 0xBEEF);
     uni[0] = 77;
     HFSUniStr255 record{};
-    auto P = Pas(c.bytes);
+    auto P = PascalString(c.bytes);
     std::u16string got;
     switch (c.routine) {
       case ToUni::kPString:
@@ -404,9 +405,9 @@ TEST(ConversionTest, ToUniString) {
 
 TEST(ConversionTest, BoundedPascalToUniStringIsWholeOrEmpty) {
   auto name = Uni(u"", 63);  // exactly 64 elements
-  PStringToUniString(Pas(std::string(63, 'a')).data(), name.data(), 0, 63);
+  PStringToUniString(PascalString(std::string(63, 'a')).data(), name.data(), 0, 63);
   EXPECT_EQ(UnitsOf(name.data()), Repeat(u"a", 63));
-  PStringToUniString(Pas(std::string(255, 'b')).data(), name.data(), 0, 63);
+  PStringToUniString(PascalString(std::string(255, 'b')).data(), name.data(), 0, 63);
   EXPECT_EQ(name[0], 0);
 }
 
@@ -449,7 +450,7 @@ const BytesCase kBytesCases[] = {
 TEST(ConversionTest, BetweenByteForms) {
   for (const auto& c : kBytesCases) {
     std::vector<char> C(std::max<size_t>(2 * c.input.size(), 256) + 1, 'x');
-    auto P = Pas(c.input);
+    auto P = PascalString(c.input);
     std::string got;
     bool ok = true;
     switch (c.routine) {
@@ -463,7 +464,7 @@ TEST(ConversionTest, BetweenByteForms) {
         break;
       case Bytes::kUTFToP:
         UTFStringToPString(c.input.c_str(), P.data());
-        got = TextOf(P.data());
+        got = PascalText(P.data());
         break;
       case Bytes::kCToUTF:
         CStringToUTFString(c.input.c_str(), C.data());
@@ -475,7 +476,7 @@ TEST(ConversionTest, BetweenByteForms) {
         break;
       case Bytes::kWinToMac:
         ok = ConvertWinString2MacString(P.data());
-        got = TextOf(P.data());
+        got = PascalText(P.data());
         break;
       case Bytes::kCWinToMac:
         std::memcpy(C.data(), c.input.c_str(), c.input.size() + 1);
@@ -499,10 +500,10 @@ TEST(ConversionTest, NullSourcesCountAsEmpty) {
 }
 
 TEST(ConversionTest, WindowsNoOpsLeaveTheText) {
-  auto P = Pas("caf\xE9");
+  auto P = PascalString("caf\xE9");
   WinStr2MacStr(P.data());
   MacStr2WinStr(P.data());
-  EXPECT_EQ(TextOf(P.data()), "caf\xE9");
+  EXPECT_EQ(PascalText(P.data()), "caf\xE9");
 }
 
 // ---- Host strings -------------------------------------------------------------

@@ -115,7 +115,7 @@ class SymbolPreview : public ::testing::Test {
   HostObject* Named(const std::string& name) { return doc().Resolve(gSDK->GetNamedObject(TXString(name))); }
   int SymbolDefinitions() {
     int n = 0;
-    for (HostObject* o : doc().topLevel()) n += o->type == host::kSymbolDefType;
+    for (HostObject* o : doc().topLevel()) n += o->type == kSymbolDefType;
     return n;
   }
   const host::DialogItem& Shown(Sint32 item) { return *dialogs().last()->shown.Find(item); }
@@ -161,7 +161,7 @@ TEST_F(SymbolPreview, UpdateShowsTheFilledDefinitionAndTheRunRemovesIt) {
   EXPECT_EQ(dlg.fills[0].item, 3);
   EXPECT_EQ(dlg.fills[0].data, &data);
   ASSERT_NE(during, nullptr);
-  EXPECT_EQ(duringType, host::kSymbolDefType);
+  EXPECT_EQ(duringType, kSymbolDefType);
   EXPECT_EQ(dlg.fills[0].definition, during);
 
   const host::DialogItem& image = Closed(3);
@@ -267,7 +267,7 @@ TEST_F(SymbolPreview, TwoSymbolsKeepTheirOwnNamesHooksAndViews) {
 
 TEST_F(SymbolPreview, CreateTempDefinitionReplacesAnOlderOne) {
   // An earlier run that never cleaned up left a definition under the name.
-  HostObject* left = doc().NewObject(host::kSymbolDefType, "DVK_TempSymdef5_2", nullptr);
+  HostObject* left = doc().NewObject(kSymbolDefType, "DVK_TempSymdef5_2", nullptr);
   doc().NewPoly3D(left, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, true);
   TwoSymbolDialog dlg(doc());
   MCObjectHandle second = dlg.CreateTempSDCdef(2);
@@ -288,7 +288,7 @@ TEST_F(SymbolPreview, CreateTempDefinitionReplacesAnOlderOne) {
 }
 
 TEST_F(SymbolPreview, AnotherObjectUnderTheNameIsKeptAndNothingIsShown) {
-  HostObject* layer = doc().NewObject(host::kLayerType, "dvk_tempsymdef5", nullptr);
+  HostObject* layer = doc().NewObject(kLayerType, "dvk_tempsymdef5", nullptr);
   HostObject* member = doc().NewPoly3D(layer, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, true);
   OneSymbolDialog dlg(doc());
   dlg.prep = [](OneSymbolDialog& d) {
@@ -306,15 +306,15 @@ TEST_F(SymbolPreview, AnotherObjectUnderTheNameIsKeptAndNothingIsShown) {
 }
 
 TEST_F(SymbolPreview, HostNamesAndDefinitions) {
-  HostObject* layer = doc().NewObject(host::kLayerType, "Layer-1", nullptr);
-  HostObject* member = doc().NewObject(host::kPoly3DType, "Deep", layer);
+  HostObject* layer = doc().NewObject(kLayerType, "Layer-1", nullptr);
+  HostObject* member = doc().NewObject(kPoly3DType, "Deep", layer);
   EXPECT_EQ(Named("deep"), member) << "members are found, names compared as host strings";
   EXPECT_EQ(Named("Nowhere"), nullptr);
   EXPECT_EQ(gSDK->CreateSymbolDefinition(""), nullptr);
   EXPECT_EQ(gSDK->CreateSymbolDefinition("LAYER-1"), nullptr);
   HostObject* made = doc().Resolve(gSDK->CreateSymbolDefinition("Sym"));
   ASSERT_NE(made, nullptr);
-  EXPECT_EQ(made->type, host::kSymbolDefType);
+  EXPECT_EQ(made->type, kSymbolDefType);
   EXPECT_EQ(made->parent, nullptr);
   EXPECT_TRUE(made->children.empty());
 }

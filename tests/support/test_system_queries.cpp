@@ -23,11 +23,10 @@
 #include "tests/support/text_helpers.h"
 
 namespace fs = std::filesystem;
+using testing_support::PascalText;
 using testing_support::TempDir;
 
 namespace {
-
-std::string Pascal(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
 
 // Sets environment variables for one test and puts them back.
 class Environment : public ::testing::Test {
@@ -53,7 +52,7 @@ TEST(SystemInfo, NameAndVersionInBothForms) {
     GetSystemInfo(P.data());
     std::vector<char> C(kSystemInfoTextSize, 'X');
     GetSystemInfo(C.data());
-    EXPECT_EQ(Pascal(P.data()), c.expected) << c.name;
+    EXPECT_EQ(PascalText(P.data()), c.expected) << c.name;
     EXPECT_EQ(std::string(C.data()), c.expected) << c.name;
   }
   platform::SetSystemVersion(std::nullopt, std::nullopt);
@@ -61,10 +60,10 @@ TEST(SystemInfo, NameAndVersionInBothForms) {
 
 TEST(LaunchURL, BothFormsReachTheWorkspace) {
   platform::ClearRecordedWorkspaceRequests();
-  auto p = slvtest::Pas("  https://example.org/a?b=1 ");
+  auto p = testing_support::PascalString("  https://example.org/a?b=1 ");
   DVKLaunchURL(p.data());
   DVKLaunchURL("mailto:ann@example.org");
-  auto blank = slvtest::Pas("   ");
+  auto blank = testing_support::PascalString("   ");
   DVKLaunchURL(blank.data());
   DVKLaunchURL(static_cast<const char*>(nullptr));
   DVKLaunchURL(static_cast<const unsigned char*>(nullptr));
@@ -100,7 +99,7 @@ TEST(BundleVersion, OfTheFolderAtAReference) {
     unsigned char out[kBundleVersionSize];
     std::memset(out, 0xEE, sizeof out);
     EXPECT_EQ(FSGetBundleVersion(&ref, out), c.result) << c.name;
-    EXPECT_EQ(Pascal(out), c.version) << c.name;
+    EXPECT_EQ(PascalText(out), c.version) << c.name;
   }
 }
 
@@ -182,7 +181,7 @@ TEST_F(Locale, IdentifierUnderASetEnvironment) {
     std::memset(out, 0xEE, sizeof out);
     GetLocaleIdentifier(out);
     std::string expected = c.expected ? c.expected : std::string(31, 'a');
-    EXPECT_EQ(Pascal(out), expected) << c.name;
+    EXPECT_EQ(PascalText(out), expected) << c.name;
   }
 }
 

@@ -24,7 +24,7 @@ std::string Cube(const WorldCube& c) {
 class WallAreaTest : public ::testing::Test {
  protected:
   HostObject* Wall(WorldPt a, WorldPt b, double top, double bottom) {
-    HostObject* w = host.doc().NewObject(host::kWallType, "", layer);
+    HostObject* w = host.doc().NewObject(kWallType, "", layer);
     w->wall.start = a;
     w->wall.end = b;
     w->wall.heights[0] = w->wall.heights[2] = top;
@@ -33,14 +33,14 @@ class WallAreaTest : public ::testing::Test {
   }
   // A symbol in the wall whose definition holds one 3D polygon.
   void InsertSymbol(HostObject* wall, double position, const std::vector<WorldPt3>& poly) {
-    HostObject* def = host.doc().NewObject(host::kSymbolDefType, "Def" + std::to_string(++defs), nullptr);
+    HostObject* def = host.doc().NewObject(kSymbolDefType, "Def" + std::to_string(++defs), nullptr);
     host.doc().NewPoly3D(def, poly, true);
-    HostObject* sym = host.doc().NewObject(host::kSymbolType, "", wall);
+    HostObject* sym = host.doc().NewObject(kSymbolType, "", wall);
     sym->definition = def;
     wall->wall.breaks.push_back({kSymbolBreak, position, sym, 0});
   }
   TestHost host;
-  HostObject* layer = host.doc().NewObject(host::kLayerType, "Layer-1", nullptr);
+  HostObject* layer = host.doc().NewObject(kLayerType, "Layer-1", nullptr);
   int defs = 0;
 };
 
@@ -75,7 +75,7 @@ TEST_F(WallAreaTest, OutlineAndOpenings) {
   GetWallArea(gCBP, slanted->handle(), &area, &openings, 0);
   EXPECT_NEAR(area, 5 * (4 + 2) / 2.0, 1e-9);
 
-  HostObject* group = host.doc().NewObject(host::kGroupType, "", layer);
+  HostObject* group = host.doc().NewObject(kGroupType, "", layer);
   area = openings = 7;
   GetWallArea(gCBP, group->handle(), &area, &openings, 0);
   EXPECT_EQ(area, 0);
@@ -120,8 +120,8 @@ TEST_F(WallAreaTest, CubesOfPolygonsExtrudesAndGroups) {
   EXPECT_EQ(cube.min, WorldPt3(-1, 0, 0)) << Cube(cube);
 
   // An extrude of a 2 x 1 profile from 0.5 to 3, moved by its matrix.
-  HostObject* extrude = host.doc().NewObject(host::kExtrudeType, "", layer);
-  HostObject* profile = host.doc().NewObject(5, "", extrude);
+  HostObject* extrude = host.doc().NewObject(kExtrudeType, "", layer);
+  HostObject* profile = host.doc().NewObject(kPolygonType, "", extrude);
   profile->vertices = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}};
   extrude->extrudeBottom = 0.5;
   extrude->extrudeTop = 3;
@@ -150,10 +150,10 @@ TEST_F(WallAreaTest, CubesOfPolygonsExtrudesAndGroups) {
       {"only plan objects", {}, true, false, {}},
   };
   for (const Case& c : cases) {
-    HostObject* def = host.doc().NewObject(host::kSymbolDefType, "", nullptr);
-    HostObject* group = host.doc().NewObject(host::kGroupType, "", def);
+    HostObject* def = host.doc().NewObject(kSymbolDefType, "", nullptr);
+    HostObject* group = host.doc().NewObject(kGroupType, "", def);
     for (const auto& p : c.polygons) poly(group, p);
-    if (c.plan) host.doc().NewObject(5, "", def)->vertices = {{100, 100, 0}, {200, 200, 0}};
+    if (c.plan) host.doc().NewObject(kPolygonType, "", def)->vertices = {{100, 100, 0}, {200, 200, 0}};
     WorldCube got{{7, 7, 7}, {7, 7, 7}};
     EXPECT_EQ(GetSymCube(gCBP, def->handle(), &got), c.found) << c.name;
     EXPECT_EQ(got.max, c.expected.max) << c.name << ": " << Cube(got);
@@ -162,15 +162,15 @@ TEST_F(WallAreaTest, CubesOfPolygonsExtrudesAndGroups) {
 }
 
 TEST_F(WallAreaTest, BoundsOfMembers) {
-  HostObject* empty = host.doc().NewObject(host::kGroupType, "", layer);
+  HostObject* empty = host.doc().NewObject(kGroupType, "", layer);
   WorldRect r{1, 2, 3, 4};
   GetGroupBounds(gCBP, empty->handle(), r);
   EXPECT_TRUE(r.top == 0 && r.left == 0 && r.bottom == 0 && r.right == 0);
 
-  HostObject* group = host.doc().NewObject(host::kGroupType, "", layer);
-  host.doc().NewObject(5, "", group)->vertices = {{0, 0, 0}, {2, 1, 0}};
-  host.doc().NewObject(host::kGroupType, "", group);  // no extent: skipped
-  host.doc().NewObject(5, "", group)->vertices = {{-3, 4, 0}, {1, 5, 0}};
+  HostObject* group = host.doc().NewObject(kGroupType, "", layer);
+  host.doc().NewObject(kPolygonType, "", group)->vertices = {{0, 0, 0}, {2, 1, 0}};
+  host.doc().NewObject(kGroupType, "", group);  // no extent: skipped
+  host.doc().NewObject(kPolygonType, "", group)->vertices = {{-3, 4, 0}, {1, 5, 0}};
   GetGroupBounds(gCBP, group->handle(), r);
   EXPECT_EQ(r.left, -3);
   EXPECT_EQ(r.right, 2);
@@ -178,19 +178,19 @@ TEST_F(WallAreaTest, BoundsOfMembers) {
   EXPECT_EQ(r.top, 5);
 
   // An empty first member is taken as it comes and then replaced.
-  HostObject* second = host.doc().NewObject(host::kGroupType, "", layer);
-  host.doc().NewObject(host::kGroupType, "", second);
-  host.doc().NewObject(5, "", second)->vertices = {{7, 8, 0}};
+  HostObject* second = host.doc().NewObject(kGroupType, "", layer);
+  host.doc().NewObject(kGroupType, "", second);
+  host.doc().NewObject(kPolygonType, "", second)->vertices = {{7, 8, 0}};
   GetGroupBounds(gCBP, second->handle(), r);
   EXPECT_EQ(r.left, 7);
   EXPECT_EQ(r.top, 8);
 
   // A member of type 0 ends the walk: what follows it is not counted.
-  HostObject* cut = host.doc().NewObject(host::kGroupType, "", layer);
-  host.doc().NewObject(5, "", cut)->vertices = {{0, 0, 0}, {2, 1, 0}};
-  host.doc().NewObject(5, "", cut)->vertices = {{1, 1, 0}, {3, 2, 0}};
+  HostObject* cut = host.doc().NewObject(kGroupType, "", layer);
+  host.doc().NewObject(kPolygonType, "", cut)->vertices = {{0, 0, 0}, {2, 1, 0}};
+  host.doc().NewObject(kPolygonType, "", cut)->vertices = {{1, 1, 0}, {3, 2, 0}};
   host.doc().NewObject(0, "", cut);
-  host.doc().NewObject(5, "", cut)->vertices = {{-3, 4, 0}, {1, 5, 0}};
+  host.doc().NewObject(kPolygonType, "", cut)->vertices = {{-3, 4, 0}, {1, 5, 0}};
   GetGroupBounds(gCBP, cut->handle(), r);
   EXPECT_EQ(r.left, 0);
   EXPECT_EQ(r.right, 3);

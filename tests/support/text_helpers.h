@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/TextEncoding.h"
+#include "tests/fixtures/PascalString.h"
 
 namespace slvtest {
 
@@ -20,16 +21,6 @@ inline std::vector<unsigned short> Uni(const std::u16string& text, size_t capaci
 }
 
 inline std::u16string UnitsOf(const unsigned short* u) { return std::u16string(u + 1, u + 1 + u[0]); }
-
-// A full 256-byte Pascal buffer.
-inline std::vector<unsigned char> Pas(const std::string& text) {
-  std::vector<unsigned char> p(256, 0);
-  p[0] = static_cast<unsigned char>(text.size());
-  for (size_t i = 0; i < text.size() && i < 255; ++i) p[i + 1] = static_cast<unsigned char>(text[i]);
-  return p;
-}
-
-inline std::string TextOf(const unsigned char* p) { return std::string(reinterpret_cast<const char*>(p + 1), p[0]); }
 
 inline std::string Hex(const std::string& bytes) {
   std::string out;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "tests/fixtures/ChildProcess.h"
+#include "tests/fixtures/TempDir.h"
 
 namespace slvtest {
 namespace {
@@ -19,15 +20,12 @@ namespace {
 class SceneFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/slvkit-XXXXXX");
-    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-    dir = pattern;
+    ASSERT_FALSE(tmp.path.empty());
+    dir = tmp.path.string();
     path = dir + "/scene.slv";
   }
-  void TearDown() override {
-    chmod(dir.c_str(), 0700);
-    std::system(("rm -rf '" + dir + "'").c_str());
-  }
+  // A folder a case made unwritable can still be emptied.
+  void TearDown() override { chmod(dir.c_str(), 0700); }
 
   static void writeText(const std::string& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
   static std::string readText(const std::string& p) {
@@ -51,6 +49,7 @@ class SceneFile : public ::testing::Test {
     m->write(out, 0);
   }
 
+  testing_support::TempDir tmp;
   std::string dir, path;
 };
 

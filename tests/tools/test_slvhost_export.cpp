@@ -82,7 +82,7 @@ TEST_F(SlvhostExport, ALongClassNameOfAnExportedObjectGives31AndNoFile) {
     host::Document& doc = app.doc();
     const InternalIndex longClass = doc.AddClass(std::string(70, 'K'));
     const InternalIndex shortClass = doc.AddClass("Short");
-    host::HostObject* layer = doc.NewObject(host::kLayerType, "Layer-1", nullptr);
+    host::HostObject* layer = doc.NewObject(kLayerType, "Layer-1", nullptr);
     Triangle(doc, layer, 0)->classId = used ? longClass : shortClass;
     const fs::path drawing = Save(doc, used ? "used.drawing.json" : "unused.drawing.json");
     const fs::path scene = dir.path / (used ? "used.slv" : "unused.slv");
@@ -105,7 +105,7 @@ TEST_F(SlvhostExport, AFullColourTableWritesFacesTellsTheUserAndKeepsTheDocument
     colours.push_back({RGBColor{Uint16(i), 7, 9}, u"M" + sdk::DecodeUTF8(std::to_string(i))});
   table_tests::StoreColorTable(doc, kModeFillFore, colours);
   doc.palette() = {colours.front().rgb, colours.back().rgb, RGBColor{0, 0, 0}};
-  host::HostObject* layer = doc.NewObject(host::kLayerType, "Layer-1", nullptr);
+  host::HostObject* layer = doc.NewObject(kLayerType, "Layer-1", nullptr);
   Triangle(doc, layer, 0)->colors.fillFore = 0;     // a material the table holds
   Triangle(doc, layer, 2000)->colors.fillFore = 1;  // one past the table's room
   const fs::path drawing = Save(doc, "full.drawing.json");

@@ -7,6 +7,8 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "tests/fixtures/TempDir.h"
+
 namespace {
 
 struct Outcome {
@@ -17,11 +19,9 @@ struct Outcome {
 class Slvhost : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/slvhost-XXXXXX");
-    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-    dir = pattern;
+    ASSERT_FALSE(tmp.path.empty());
+    dir = tmp.path.string();
   }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
 
   Outcome run(const std::string& args) {
     std::string out = dir + "/out", err = dir + "/err";
@@ -41,6 +41,7 @@ class Slvhost : public ::testing::Test {
       EXPECT_EQ(0u, line.find("slvhost: ")) << context << ": " << line;
   }
 
+  testing_support::TempDir tmp;
   std::string dir;
   const std::string house = std::string("'") + SLV_SOURCE_DIR + "/examples/house.drawing.json'";
   const std::string empty = std::string("'") + SLV_SOURCE_DIR + "/examples/empty.drawing.json'";

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "slvkit/SlvKit.h"
+#include "tests/fixtures/TempDir.h"
 
 namespace {
 
@@ -105,12 +106,9 @@ struct Export {
 class ExportDrawings : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/slvexport-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    ASSERT_FALSE(tmp.path.empty());
+    dir = tmp.path.string();
   }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
 
   static std::string Slurp(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
@@ -155,6 +153,7 @@ class ExportDrawings : public ::testing::Test {
     return e;
   }
 
+  testing_support::TempDir tmp;
   std::string dir;
 };
 

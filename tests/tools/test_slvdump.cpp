@@ -7,6 +7,8 @@
 #include <sstream>
 #include <sys/wait.h>
 
+#include "tests/fixtures/TempDir.h"
+
 namespace slvtest {
 namespace {
 
@@ -18,11 +20,9 @@ struct Outcome {
 class Slvdump : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + std::string("/slvdump-XXXXXX");
-    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-    dir = pattern;
+    ASSERT_FALSE(tmp.path.empty());
+    dir = tmp.path.string();
   }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
 
   // With `pipeFrom`, standard input is a pipe that the file is fed into.
   Outcome run(const std::string& args, const std::string& pipeFrom = "") {
@@ -49,6 +49,7 @@ class Slvdump : public ::testing::Test {
     return p;
   }
 
+  testing_support::TempDir tmp;
   std::string dir;
 };
 
