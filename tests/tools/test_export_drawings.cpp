@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "slvkit/SlvKit.h"
+#include "tests/fixtures/RunCommand.h"
 #include "tests/fixtures/TempDir.h"
 
 namespace {
@@ -110,13 +111,6 @@ class ExportDrawings : public ::testing::Test {
     dir = tmp.path.string();
   }
 
-  static std::string Slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
-
   // Exports the drawing into a new scene: ReplaceLights, SelectedObjOnly as
   // given, NewFileMode, no export_all_colors, library version 8.
   Export Run(const Json& drawing, bool selectedOnly = false) {
@@ -124,13 +118,13 @@ class ExportDrawings : public ::testing::Test {
     const std::string file = dir + "/drawing.json", scene = dir + "/scene.slv";
     std::ofstream(file) << drawing.dump();
     std::remove(scene.c_str());
-    const std::string command = std::string("'") + SLVHOST + "' call '" + file + "' SLV_Export_8 true " +
-                                (selectedOnly ? "true" : "false") + " true false 8 --save-as '" + scene + "' >'" +
-                                dir + "/out' 2>'" + dir + "/err'";
-    const int rc = std::system(command.c_str());
-    e.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    e.out = Slurp(dir + "/out");
-    e.err = Slurp(dir + "/err");
+    const testing_support::CommandOutcome o = testing_support::RunCommand(
+        std::string("'") + SLVHOST + "' call '" + file + "' SLV_Export_8 true " + (selectedOnly ? "true" : "false") +
+            " true false 8 --save-as '" + scene + "'",
+        dir);
+    e.status = o.status;
+    e.out = o.out;
+    e.err = o.err;
     TSlvComPtr<ISlvMgr> manager;
     if (!ISlvMgr::newSlvMgr(manager.put(), eVersionSLV50, nullptr)) return e;
     try {

@@ -22,6 +22,7 @@
 #include <vector>
 #include <sys/wait.h>
 
+#include "tests/fixtures/RunCommand.h"
 #include "tests/fixtures/TestHost.h"
 
 namespace {
@@ -31,12 +32,7 @@ using Json = nlohmann::ordered_json;
 const std::filesystem::path kDrawing = testing_support::SourceDir() / "examples" / "house.drawing.json";
 const std::filesystem::path kGolden = testing_support::SourceDir() / "tests" / "fixtures" / "house.scene.json";
 
-std::string Slurp(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using testing_support::ReadWholeFile;
 
 // Runs the command with its standard output into `out`; the exit status.
 int RunTool(const std::string& command, const std::filesystem::path& out) {
@@ -134,9 +130,9 @@ TEST(ExampleExport, MatchesTheGoldenScene) {
                     "' SLV_Export_8 true false true false 8 --save-as '" + (dir.path / "scene").string() + "'",
                 dir.path / "code"),
             0);
-  ASSERT_EQ(Slurp(dir.path / "code"), "0\n") << "the export's result code";
+  ASSERT_EQ(ReadWholeFile(dir.path / "code"), "0\n") << "the export's result code";
   ASSERT_EQ(RunTool(std::string("'") + SLVDUMP + "' '" + (dir.path / "scene.slv").string() + "'", dir.path / "dump"), 0);
-  const Json dump = Json::parse(Slurp(dir.path / "dump"));
+  const Json dump = Json::parse(ReadWholeFile(dir.path / "dump"));
   const Json got = Normalised(dump, PlacesOfIds(dump));
 
   const char* update = std::getenv("SLV_UPDATE_GOLDEN");
@@ -149,7 +145,7 @@ TEST(ExampleExport, MatchesTheGoldenScene) {
     return;
   }
 
-  const std::string golden = Slurp(kGolden);
+  const std::string golden = ReadWholeFile(kGolden);
   ASSERT_FALSE(golden.empty()) << "no golden at " << kGolden << "; make it with SLV_UPDATE_GOLDEN=1";
   std::vector<std::string> diffs;
   Compare(Json::parse(golden), got, "", diffs);

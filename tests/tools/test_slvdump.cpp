@@ -7,15 +7,13 @@
 #include <sstream>
 #include <sys/wait.h>
 
+#include "tests/fixtures/RunCommand.h"
 #include "tests/fixtures/TempDir.h"
 
 namespace slvtest {
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out, err;
-};
+using Outcome = testing_support::CommandOutcome;
 
 class Slvdump : public ::testing::Test {
  protected:
@@ -26,16 +24,8 @@ class Slvdump : public ::testing::Test {
 
   // With `pipeFrom`, standard input is a pipe that the file is fed into.
   Outcome run(const std::string& args, const std::string& pipeFrom = "") {
-    std::string out = dir + "/out", err = dir + "/err";
     std::string feed = pipeFrom.empty() ? "" : "cat '" + pipeFrom + "' | ";
-    int rc = std::system((feed + "'" + SLVDUMP + "' " + args + " >'" + out + "' 2>'" + err + "'").c_str());
-    return Outcome{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(out), slurp(err)};
-  }
-  static std::string slurp(const std::string& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
+    return testing_support::RunCommand(feed + "'" + SLVDUMP + "' " + args, tmp.path);
   }
   std::string save(const std::string& name, const Bytes& bytes) {
     std::string p = dir + "/" + name;

@@ -7,14 +7,12 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "tests/fixtures/RunCommand.h"
 #include "tests/fixtures/TempDir.h"
 
 namespace {
 
-struct Outcome {
-  int status;
-  std::string out, err;
-};
+using Outcome = testing_support::CommandOutcome;
 
 class Slvhost : public ::testing::Test {
  protected:
@@ -24,15 +22,7 @@ class Slvhost : public ::testing::Test {
   }
 
   Outcome run(const std::string& args) {
-    std::string out = dir + "/out", err = dir + "/err";
-    int rc = std::system((std::string("'") + SLVHOST + "' " + args + " >'" + out + "' 2>'" + err + "'").c_str());
-    return Outcome{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(out), slurp(err)};
-  }
-  static std::string slurp(const std::string& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
+    return testing_support::RunCommand(std::string("'") + SLVHOST + "' " + args, tmp.path);
   }
   // Every line up to the usage text (after a blank line) names the program.
   static void ExpectEveryMessageNamesTheProgram(const std::string& err, const std::string& context) {

@@ -15,23 +15,14 @@
 #include "host/DrawingFile.h"
 #include "materials/DocumentBlocks.h"
 #include "slvkit/SlvKit.h"
+#include "tests/fixtures/RunCommand.h"
 #include "tests/materials/table_test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-std::string Slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using Outcome = testing_support::CommandOutcome;
 
 class SlvhostExport : public ::testing::Test {
  protected:
@@ -40,11 +31,9 @@ class SlvhostExport : public ::testing::Test {
   // slvhost call DRAWING SLV_Export_8 with the flags ReplaceLights,
   // SelectedObjOnly, NewFileMode, export_all_colors and version 8.
   Outcome Export(const fs::path& drawing, const std::string& flags, const std::string& options) {
-    const fs::path out = dir.path / "out", err = dir.path / "err";
-    const std::string command = std::string("'") + SLVHOST + "' call '" + drawing.string() + "' SLV_Export_8 " +
-                                flags + " 8 " + options + " >'" + out.string() + "' 2>'" + err.string() + "'";
-    const int rc = std::system(command.c_str());
-    return Outcome{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, Slurp(out), Slurp(err)};
+    return testing_support::RunCommand(
+        std::string("'") + SLVHOST + "' call '" + drawing.string() + "' SLV_Export_8 " + flags + " 8 " + options,
+        dir.path);
   }
   fs::path Save(host::Document& doc, const std::string& name) {
     const fs::path p = dir.path / name;
