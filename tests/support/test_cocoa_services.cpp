@@ -332,6 +332,9 @@ TEST_F(CocoaPanels, EnvironmentAnswersFollowTheProgramsQueue) {
     ok = ok && doChooseFile("mat", out) == -1;                      // "cancel"
     ok = ok && doChooseFile("mat", out) == 0 && file == out;        // then the path
     ok = ok && doChooseFile("mat", out) == -1;                      // then nothing
+    // exit runs no destructor: the child's own folder goes by hand.
+    std::error_code ec;
+    fs::remove_all(dir.path, ec);
     std::exit(ok ? 0 : 1);
   };
   EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
