@@ -434,6 +434,32 @@ BENCHMARK(BM_GridExport)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
+// Points and faces alone beside the exact hash, without the host: quicker
+// to repeat while profiling the store.
+void BM_PointsAndFaces(benchmark::State& state) {
+  grid::Options o;
+  o.n = int(state.range(0));
+  o.shuffled = state.range(1) != 0;
+  const Stream stream = MakeStream(o);
+  double pfS = 0, hashS = 0;
+  for (auto _ : state) {
+    const int points = PointsAndFaces<BDDPoints>(stream, pfS);
+    state.SetIterationTime(pfS);
+    if (std::size_t(points) != ExactHash(stream, hashS)) state.SkipWithError("the store and the exact hash disagree");
+  }
+  state.counters["corners"] = double(stream.corners.size());
+  state.counters["points_faces_s"] = pfS;
+  state.counters["exact_hash_s"] = hashS;
+  state.counters["ratio"] = pfS / hashS;
+}
+
+BENCHMARK(BM_PointsAndFaces)
+    ->ArgNames({"n", "shuffled"})
+    ->ArgsProduct({{250, 500, 1000, 2000}, {0, 1}})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 #ifdef SLV_HAVE_ASSIMP
 // A general mesh library's identical-vertex join on the same corners, for
 // comparison: the grid is read from an in-memory OFF text (not timed), then

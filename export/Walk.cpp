@@ -291,15 +291,19 @@ Sint16 ProcessPolyObj(MCObjectHandle polygon, const TransformMatrix& matrix, Sin
   // Every vertex is stored before the face is begun, so that a full point
   // store leaves no face with a missing or wrong index.
   // A 16-bit counter would never pass the host's largest count.
-  std::vector<Sint32> indices(size_t(count), 0);
+  // Most polygons are small: no allocation for them.
+  constexpr Sint16 kInline = 16;
+  Sint32 inlineIndices[kInline] = {};
+  std::vector<Sint32> manyIndices(count > kInline ? size_t(count) : 0, 0);
+  Sint32* indices = count > kInline ? manyIndices.data() : inlineIndices;
   for (int i = 1; i <= count; ++i) {
     WorldPt3 vertex;
     GS_Get3DVertex(gCBP, polygon, Sint16(i), vertex);
-    const short r = RegisterPoint(vertex, indices[size_t(i - 1)], matrix, true);
+    const short r = RegisterPoint(vertex, indices[i - 1], matrix, true);
     if (r != 0) return r;
   }
   BeginRegisterIndex(material);
-  RegisterIndex(count, indices.data());
+  RegisterIndex(count, indices);
   EndRegisterIndex();
   return 0;
 }

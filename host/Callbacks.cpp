@@ -304,9 +304,11 @@ class Traversal {
       fStopped = true;
       return;
     }
+    // The callback may have deleted o itself: nothing of it is read before
+    // its handle is checked.
+    if (!(fOptions & kTraverseDescend) || !fDoc.Resolve(o->handle())) return;
     bool container = o->type == kGroupType || o->type == kPluginObjectType || o->type == kSymbolDefType;
-    if ((fOptions & kTraverseDescend) && container && fDoc.Resolve(o->handle()))
-      VisitList(o->children, insideSelected || o->selected);
+    if (container) VisitList(o->children, insideSelected || o->selected);
   }
 
   CallBackPtr fCbp;

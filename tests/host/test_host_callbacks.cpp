@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <new>
+#include <string>
 
 #include "sdk/Progress.h"
 #include "tests/fixtures/TestHost.h"
@@ -100,6 +101,70 @@ TEST_F(HostCallbacks, TraversalOptionsChooseTheObjects) {
   std::vector<MCObjectHandle> seen;
   GS_ForEachObject(gCBP, kTraverseAll | kTraverseDescend, &StopAtSecond, &seen);
   EXPECT_EQ(seen.size(), 2u);
+}
+
+// A traversal whose callback changes the drawing: objects deleted before
+// their turn are not visited, the rest are, once.
+struct Change {
+  MCObjectHandle at = nullptr;  // when this object is visited
+  std::vector<MCObjectHandle> deleted;
+  bool addOne = false;  // then a new member of the layer
+  MCObjectHandle layer = nullptr;
+  std::vector<MCObjectHandle> seen;
+};
+
+Sint32 CollectAndChange(MCObjectHandle h, CallBackPtr cbp, void* data) {
+  auto* c = static_cast<Change*>(data);
+  c->seen.push_back(h);
+  if (h != c->at) return 0;
+  for (MCObjectHandle d : c->deleted) GS_DeleteObject(cbp, d, false);
+  if (c->addOne) {
+    MCObjectHandle poly = GS_Create3DPoly(cbp);
+    GS_AddObjectToContainer(cbp, poly, c->layer);
+  }
+  return 0;
+}
+
+TEST(HostTraversal, SkipsWhatItsCallbackDeleted) {
+  // The layer's members a, g (a group of m1, m2), b, c, by letter.
+  struct Row {
+    const char* name;
+    char at;              // the change comes when this one is visited
+    const char* deleted;  // in this order
+    bool addOne;
+    const char* expected;  // visited, in order
+  };
+  const Row rows[] = {
+      {"a later sibling", 'a', "b", false, "agmnc"},
+      {"a later member of a group", 'a', "n", false, "agmbc"},
+      {"the group being walked", 'm', "g", false, "agmbc"},
+      {"the visited object, a new one added", 'a', "a", true, "agmnbc"},
+      {"two siblings and the group", 'a', "cgb", false, "a"},
+      {"nothing", 'a', "", false, "agmnbc"},
+  };
+  for (const Row& r : rows) {
+    TestHost host;
+    host::Document& d = host.doc();
+    host::HostObject* layer = d.NewObject(31, "L", nullptr);
+    std::map<char, host::HostObject*> objects;
+    objects['a'] = d.NewObject(25, "", layer);
+    objects['g'] = d.NewObject(11, "", layer);
+    objects['m'] = d.NewObject(25, "", objects['g']);
+    objects['n'] = d.NewObject(25, "", objects['g']);
+    objects['b'] = d.NewObject(25, "", layer);
+    objects['c'] = d.NewObject(25, "", layer);
+    std::map<MCObjectHandle, char> letter;
+    for (auto [l, o] : objects) letter[o->handle()] = l;
+    Change change;
+    change.at = objects[r.at]->handle();
+    for (const char* p = r.deleted; *p; ++p) change.deleted.push_back(objects[*p]->handle());
+    change.addOne = r.addOne;
+    change.layer = layer->handle();
+    GS_ForEachObject(gCBP, kTraverseAll | kTraverseDescend, &CollectAndChange, &change);
+    std::string seen;
+    for (MCObjectHandle h : change.seen) seen += letter.count(h) ? letter[h] : '?';
+    EXPECT_EQ(seen, r.expected) << r.name;
+  }
 }
 
 TEST_F(HostCallbacks, PaletteIndexesMayShareAColour) {
