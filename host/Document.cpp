@@ -6,9 +6,17 @@
 
 namespace host {
 
+const HostObjectExtra HostObject::kNoExtra;
+
+HostObjectExtra& HostObject::edit() {
+  if (!fExtra) fExtra = std::make_unique<HostObjectExtra>();
+  return *fExtra;
+}
+
 std::vector<char> HostObject::Payload() const {
-  if (bytes.size() <= kDataObjectHostPart) return {};
-  return std::vector<char>(bytes.begin() + kDataObjectHostPart, bytes.end());
+  const std::vector<char>& b = bytes();
+  if (b.size() <= kDataObjectHostPart) return {};
+  return std::vector<char>(b.begin() + kDataObjectHostPart, b.end());
 }
 
 namespace {
@@ -227,16 +235,17 @@ HostObject* Document::NewDataObject(HostObject* owner, OSType tag, Sint64 totalS
   if (!owner || totalSize < Sint64(kDataObjectHostPart) || totalSize > (Sint64(1) << 30)) return nullptr;
   auto object = std::make_unique<HostObject>();
   object->type = kDataObjectType;
-  object->tag = tag;
-  object->owner = owner;
-  object->bytes.assign(size_t(totalSize), 0);
+  HostObjectExtra& data = object->edit();
+  data.tag = tag;
+  data.owner = owner;
+  data.bytes.assign(size_t(totalSize), 0);
   // The host part: the tag and the total size, big-endian, then zeros.
-  for (int i = 0; i < 4; ++i) object->bytes[i] = char(tag >> (24 - 8 * i));
-  for (int i = 0; i < 4; ++i) object->bytes[4 + i] = char(Uint32(totalSize) >> (24 - 8 * i));
+  for (int i = 0; i < 4; ++i) data.bytes[i] = char(tag >> (24 - 8 * i));
+  for (int i = 0; i < 4; ++i) data.bytes[4 + i] = char(Uint32(totalSize) >> (24 - 8 * i));
   HostObject* raw = Adopt(std::move(object));
   // Data objects hand out their bytes through the master pointer.
-  raw->master = raw->bytes.data();
-  owner->auxList.push_back(raw);
+  raw->master = data.bytes.data();
+  owner->edit().auxList.push_back(raw);
   return raw;
 }
 
@@ -244,29 +253,29 @@ HostObject* Document::NewAuxObject(HostObject* owner, Sint16 type) {
   if (!owner) return nullptr;
   auto object = std::make_unique<HostObject>();
   object->type = type;
-  object->owner = owner;
+  object->edit().owner = owner;
   HostObject* raw = Adopt(std::move(object));
-  owner->auxList.push_back(raw);
+  owner->edit().auxList.push_back(raw);
   return raw;
 }
 
 HostObject* Document::AttachData(HostObject* owner, OSType tag, const std::vector<char>& payload) {
   HostObject* object = NewDataObject(owner, tag, Sint64(kDataObjectHostPart + payload.size()));
   if (object && !payload.empty())
-    std::memcpy(object->bytes.data() + kDataObjectHostPart, payload.data(), payload.size());
+    std::memcpy(object->edit().bytes.data() + kDataObjectHostPart, payload.data(), payload.size());
   return object;
 }
 
 HostObject* Document::FindDataObject(HostObject* owner, OSType tag) const {
   if (!owner) return nullptr;
-  for (HostObject* aux : owner->auxList)
-    if (aux->type == kDataObjectType && aux->tag == tag) return aux;
+  for (HostObject* aux : owner->auxList())
+    if (aux->type == kDataObjectType && aux->tag() == tag) return aux;
   return nullptr;
 }
 
 bool Document::DeleteAux(HostObject* object, HostObject* owner) {
-  if (!object || !owner || object->owner != owner) return false;
-  auto& list = owner->auxList;
+  if (!object || !owner || object->owner() != owner) return false;
+  auto& list = owner->edit().auxList;
   auto it = std::find(list.begin(), list.end(), object);
   if (it == list.end()) return false;
   list.erase(it);
@@ -275,7 +284,7 @@ bool Document::DeleteAux(HostObject* object, HostObject* owner) {
 }
 
 void Document::Free(HostObject* object) {
-  for (HostObject* aux : object->auxList) Free(aux);
+  for (HostObject* aux : object->auxList()) Free(aux);
   for (HostObject* child : object->children) Free(child);
   fObjects.Erase(object);
 }

@@ -52,8 +52,8 @@ class Reader {
     }
     if (root.contains("palette")) ReadPalette(root["palette"], "/palette");
     if (root.contains("units")) ReadUnits(root["units"], "/units");
-    if (root.contains("textures")) ReadTextures(root["textures"], "/textures");
-    if (root.contains("classes")) ReadClasses(root["classes"], "/classes");
+    if (root.contains("textures") && !fTexturesAhead) ReadTextures(root["textures"], "/textures");
+    if (root.contains("classes") && !fClassesAhead) ReadClasses(root["classes"], "/classes");
     if (root.contains("programVariables")) {
       const Json& vars = root["programVariables"];
       if (!vars.is_object()) Fail("/programVariables", "expected an object");
@@ -310,6 +310,16 @@ class Reader {
   }
   // Whether every object read ahead found its place.
   bool AllPlaced() const { return fPlaced == fAhead.size(); }
+  // The drawing's textures and classes, read as soon as their lists end so
+  // that objects read ahead find them; false for a list met twice.
+  bool ResourcesAhead(const std::string& key, const Json& list) {
+    bool& done = key == "textures" ? fTexturesAhead : fClassesAhead;
+    if (done) return false;
+    done = true;
+    if (key == "textures") ReadTextures(list, "/textures");
+    else ReadClasses(list, "/classes");
+    return true;
+  }
 
  private:
   void AttachRead(size_t index, HostObject* parent) {
@@ -364,7 +374,7 @@ class Reader {
         if (!parts.is_object()) Fail(at + "/textures", "expected an object of texture part to texture name");
         for (auto it = parts.begin(); it != parts.end(); ++it) {
           std::string partAt = at + "/textures/" + it.key();
-          o->textures[Selector(it.key(), partAt)] = TextureNamed(it.value(), partAt);
+          o->edit().textures[Selector(it.key(), partAt)] = TextureNamed(it.value(), partAt);
         }
       }
       if (m[Slot("variables")]) {
@@ -372,7 +382,7 @@ class Reader {
         if (!vars.is_object()) Fail(at + "/variables", "expected an object of selector to variable");
         for (auto it = vars.begin(); it != vars.end(); ++it) {
           std::string varAt = at + "/variables/" + it.key();
-          o->variables[Selector(it.key(), varAt)] = Variable(it.value(), varAt);
+          o->edit().variables[Selector(it.key(), varAt)] = Variable(it.value(), varAt);
         }
       }
       if (m[Slot("vertices")]) o->vertices = Vertices(*m[Slot("vertices")], at + "/vertices");
@@ -380,25 +390,25 @@ class Reader {
       if (m[Slot("definition")])
         fPendingDefinitions.push_back({o, String(*m[Slot("definition")], at + "/definition"), at + "/definition"});
       if (m[Slot("symbolDefinitionType")])
-        o->symbolDefinitionType = Sint16(Int(*m[Slot("symbolDefinitionType")], at + "/symbolDefinitionType", 0, 3));
-      if (m[Slot("matrix")]) o->matrix = Matrix(*m[Slot("matrix")], at + "/matrix");
+        o->edit().symbolDefinitionType = Sint16(Int(*m[Slot("symbolDefinitionType")], at + "/symbolDefinitionType", 0, 3));
+      if (m[Slot("matrix")]) o->edit().matrix = Matrix(*m[Slot("matrix")], at + "/matrix");
       if (m[Slot("modelMatrix")]) {
-        o->matrix = Matrix(*m[Slot("modelMatrix")], at + "/modelMatrix");
-        o->hasModelMatrix = true;
+        o->edit().matrix = Matrix(*m[Slot("modelMatrix")], at + "/modelMatrix");
+        o->edit().hasModelMatrix = true;
       }
       if (m[Slot("mesh")]) ReadMesh(*m[Slot("mesh")], at + "/mesh", o);
-      if (m[Slot("projection")]) o->projection = Sint16(Int(*m[Slot("projection")], at + "/projection", 0, 32767));
-      if (m[Slot("layerScale")]) o->layerScale = Real(*m[Slot("layerScale")], at + "/layerScale");
+      if (m[Slot("projection")]) o->edit().projection = Sint16(Int(*m[Slot("projection")], at + "/projection", 0, 32767));
+      if (m[Slot("layerScale")]) o->edit().layerScale = Real(*m[Slot("layerScale")], at + "/layerScale");
       if (m[Slot("records")]) ReadRecords(*m[Slot("records")], at + "/records", fFile, fDoc, o);
       if (m[Slot("parametricFormat")])
         ReadParametricFormat(*m[Slot("parametricFormat")], at + "/parametricFormat", fFile, fDoc, o);
       if (m[Slot("extrude")]) {
         auto e = Numbers(*m[Slot("extrude")], at + "/extrude", 2);
-        o->extrudeBottom = e[0];
-        o->extrudeTop = e[1];
+        o->edit().extrudeBottom = e[0];
+        o->edit().extrudeTop = e[1];
       }
       if (m[Slot("planarRef")])
-        o->planarRef = Int(*m[Slot("planarRef")], at + "/planarRef", 0, std::numeric_limits<Uint32>::max());
+        o->edit().planarRef = Int(*m[Slot("planarRef")], at + "/planarRef", 0, std::numeric_limits<Uint32>::max());
       if (m[Slot("data")]) ReadData(*m[Slot("data")], at + "/data", o);
       if (m[Slot("children")]) ReadObjects(*m[Slot("children")], at + "/children", o, depth + 1);
       // Symbol breaks name the wall's members, so they come after them.
@@ -474,7 +484,7 @@ class Reader {
       p.vertices = Vertices(Member(list[i], at, "vertices"), at + "/vertices");
       if (list[i].contains("closed")) p.closed = Bool(list[i]["closed"], at + "/closed");
       if (list[i].contains("part")) p.part = Sint16(Int(list[i]["part"], at + "/part", 1, 32767));
-      o->mesh.push_back(std::move(p));
+      o->edit().mesh.push_back(std::move(p));
     }
   }
 
@@ -489,7 +499,7 @@ class Reader {
   // {"start": [x, y], "end": [x, y], "width", "heights": [4 numbers], "breaks": [...]}
   void ReadWall(const Json& j, const std::string& place, HostObject* o) const {
     Object(j, place, {"start", "end", "width", "heights", "breaks"});
-    HostWall& w = o->wall;
+    HostWall& w = o->edit().wall;
     if (j.contains("start")) {
       auto p = Numbers(j["start"], place + "/start", 2);
       w.start = WorldPt(p[0], p[1]);
@@ -552,7 +562,7 @@ class Reader {
       if (!def)
         Fail(p.place, std::string("no ") + (wanted == kLayerType ? "layer" : "symbol definition") + " named \"" +
                           p.name + "\"");
-      p.object->definition = def;
+      p.object->edit().definition = def;
     }
   }
 
@@ -570,6 +580,7 @@ class Reader {
   HostObject fWaiting;  // the parent of objects read ahead, outside the document
   std::vector<Ahead> fAhead;
   size_t fPlaced = 0;
+  bool fTexturesAhead = false, fClassesAhead = false;
 };
 
 std::string LineAndColumn(const std::string& text, size_t byte) {
@@ -587,9 +598,9 @@ std::string LineAndColumn(const std::string& text, size_t byte) {
 
 Json DataList(const HostObject& owner) {
   Json list = Json::array();
-  for (const HostObject* aux : owner.auxList)
+  for (const HostObject* aux : owner.auxList())
     if (aux->type == kDataObjectType)
-      list.push_back({{"tag", TagToString(aux->tag)}, {"bytes", EncodeBase64(aux->Payload())}});
+      list.push_back({{"tag", TagToString(aux->tag())}, {"bytes", EncodeBase64(aux->Payload())}});
   return list;
 }
 
@@ -640,7 +651,7 @@ Json VerticesJson(const std::vector<WorldPt3>& vertices) {
 }
 
 Json WallJson(const HostObject& o) {
-  const HostWall& w = o.wall;
+  const HostWall& w = o.wall();
   Json j = {{"start", {w.start.x, w.start.y}},
             {"end", {w.end.x, w.end.y}},
             {"width", w.width},
@@ -681,21 +692,21 @@ Json ObjectList(const Document& doc, const std::vector<HostObject*>& objects) {
     if (o->penPattern != defaults.penPattern) j["penPattern"] = o->penPattern;
     if (o->lineWeight != defaults.lineWeight) j["lineWeight"] = o->lineWeight;
     Json textures = Json::object();
-    for (const auto& [part, index] : o->textures)
+    for (const auto& [part, index] : o->textures())
       if (const HostTexture* t = doc.FindTexture(index)) textures[std::to_string(part)] = t->name;
     if (!textures.empty()) j["textures"] = textures;
-    Json vars = VariablesJson(o->variables);
+    Json vars = VariablesJson(o->variables());
     if (!vars.empty()) j["variables"] = vars;
     if (!o->vertices.empty()) j["vertices"] = VerticesJson(o->vertices);
     if (o->closed) j["closed"] = true;
-    if (o->definition) j["definition"] = o->definition->name;
-    if (o->symbolDefinitionType) j["symbolDefinitionType"] = o->symbolDefinitionType;
+    if (o->definition()) j["definition"] = o->definition()->name;
+    if (o->symbolDefinitionType()) j["symbolDefinitionType"] = o->symbolDefinitionType();
     if (Json records = RecordsJson(*o); !records.empty()) j["records"] = records;
-    if (o->hasModelMatrix) j["modelMatrix"] = MatrixJson(o->matrix);
-    else if (o->matrix != TransformMatrix()) j["matrix"] = MatrixJson(o->matrix);
-    if (!o->mesh.empty()) {
+    if (o->hasModelMatrix()) j["modelMatrix"] = MatrixJson(o->matrix());
+    else if (o->matrix() != TransformMatrix()) j["matrix"] = MatrixJson(o->matrix());
+    if (!o->mesh().empty()) {
       Json mesh = Json::array();
-      for (const HostPolygon& p : o->mesh) {
+      for (const HostPolygon& p : o->mesh()) {
         Json pj = {{"vertices", VerticesJson(p.vertices)}};
         if (!p.closed) pj["closed"] = false;
         if (p.part) pj["part"] = p.part;
@@ -703,12 +714,12 @@ Json ObjectList(const Document& doc, const std::vector<HostObject*>& objects) {
       }
       j["mesh"] = mesh;
     }
-    if (o->projection != defaults.projection) j["projection"] = o->projection;
-    if (o->layerScale != defaults.layerScale) j["layerScale"] = o->layerScale;
+    if (o->projection() != defaults.projection()) j["projection"] = o->projection();
+    if (o->layerScale() != defaults.layerScale()) j["layerScale"] = o->layerScale();
     if (o->type == kWallType) j["wall"] = WallJson(*o);
-    if (o->extrudeBottom != defaults.extrudeBottom || o->extrudeTop != defaults.extrudeTop)
-      j["extrude"] = {o->extrudeBottom, o->extrudeTop};
-    if (o->planarRef >= 0) j["planarRef"] = o->planarRef;
+    if (o->extrudeBottom() != defaults.extrudeBottom() || o->extrudeTop() != defaults.extrudeTop())
+      j["extrude"] = {o->extrudeBottom(), o->extrudeTop()};
+    if (o->planarRef() >= 0) j["planarRef"] = o->planarRef();
     if (Json data = DataList(*o); !data.empty()) j["data"] = data;
     if (!o->children.empty()) j["children"] = ObjectList(doc, o->children);
     list.push_back(std::move(j));
@@ -745,7 +756,13 @@ class TreeBuilder {
   }
   bool end_array() {
     fStack.pop_back();
-    return true;
+    if (!fAhead || fStack.size() != 1 || (fStack[0].key != "textures" && fStack[0].key != "classes")) return true;
+    try {
+      if (fAhead->ResourcesAhead(fStack[0].key, (*fStack[0].value)[fStack[0].key])) return true;
+    } catch (const DrawingFileError&) {
+    }
+    fAheadFailed = true;
+    return false;
   }
   bool end_object() {
     Level done = fStack.back();

@@ -58,7 +58,7 @@ Sint32 RunRoutine(const Flags& f) {
 // The drawing header's data objects, tag -> bytes: what an export may write.
 std::map<OSType, std::vector<char>> HeaderData(host::Document& doc) {
   std::map<OSType, std::vector<char>> out;
-  for (host::HostObject* o : doc.header()->auxList) out[o->tag] = o->bytes;
+  for (host::HostObject* o : doc.header()->auxList()) out[o->tag()] = o->bytes();
   return out;
 }
 
@@ -413,7 +413,7 @@ TEST_F(ExportRun, LongClassAndTextureNamesOfExportedObjectsStopTheExport) {
          host::HostObject* def = d.NewObject(16, "Def", nullptr);
          d.NewPoly3D(def, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true)->classId = key;
          host::HostObject* layer = d.activeLayer() ? d.activeLayer() : d.NewObject(host::kLayerType, "L", nullptr);
-         d.NewObject(15, "Sym", layer)->definition = def;
+         d.NewObject(15, "Sym", layer)->edit().definition = def;
        },
        31},
       {"class of a 2D polygon inside a symbol's definition", kModeClass,
@@ -422,7 +422,7 @@ TEST_F(ExportRun, LongClassAndTextureNamesOfExportedObjectsStopTheExport) {
          d.NewPoly3D(def, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true);
          d.NewObject(5, "", def)->classId = key;
          host::HostObject* layer = d.activeLayer() ? d.activeLayer() : d.NewObject(host::kLayerType, "L", nullptr);
-         d.NewObject(15, "Sym", layer)->definition = def;
+         d.NewObject(15, "Sym", layer)->edit().definition = def;
        },
        0},
       {"class of a symbol, not of what its definition holds", kModeClass,
@@ -431,7 +431,7 @@ TEST_F(ExportRun, LongClassAndTextureNamesOfExportedObjectsStopTheExport) {
          d.NewPoly3D(def, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true);
          host::HostObject* layer = d.activeLayer() ? d.activeLayer() : d.NewObject(host::kLayerType, "L", nullptr);
          host::HostObject* symbol = d.NewObject(15, "Sym", layer);
-         symbol->definition = def;
+         symbol->edit().definition = def;
          symbol->classId = key;
        },
        0},
@@ -440,11 +440,11 @@ TEST_F(ExportRun, LongClassAndTextureNamesOfExportedObjectsStopTheExport) {
          AddTriangle(d);
          host::HostObject* other = d.NewObject(host::kLayerType, "Other", nullptr);
          d.NewPoly3D(other, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true)->classId = key;
-         d.NewObject(29, "Link", d.activeLayer())->definition = other;
+         d.NewObject(29, "Link", d.activeLayer())->edit().definition = other;
        },
        31},
       {"texture of a polygon", kModeTexture,
-       [](host::Document& d, InternalIndex key) { AddTriangle(d)->textures[3] = key; }, 32},
+       [](host::Document& d, InternalIndex key) { AddTriangle(d)->edit().textures[3] = key; }, 32},
       {"texture of no object", kModeTexture, [](host::Document& d, InternalIndex) { AddTriangle(d); }, 0},
   };
   for (const Case& c : cases) {
@@ -591,7 +591,7 @@ TEST_F(RunRecord, UnitScalesAndLightDistance) {
     Reset();
     doc().units().unitsPerInch = c.unitsPerInch;
     doc().units().scaleFactor = c.scaleFactor;
-    layer->layerScale = c.layerScale;
+    layer->edit().layerScale = c.layerScale;
     ASSERT_EQ(Init(), 0) << c.name;
     EXPECT_DOUBLE_EQ(run->scale, c.scale) << c.name << ": " << c.unitsPerInch << " x " << c.scaleFactor;
     EXPECT_DOUBLE_EQ(run->scaleKey, c.scaleKey) << c.name << ": " << c.unitsPerInch << " x " << c.scaleFactor;

@@ -69,11 +69,11 @@ class LightsTest : public ::testing::Test {
   HostObject* HostLight(const WorldPt3& position, Sint16 kind, const WorldPt3& direction,
                         const WorldPt3& color = {1, 1, 1}, bool shadows = false) {
     HostObject* o = doc().NewObject(host::kLightType, "", layer);
-    o->variables[52] = TVariableBlock(color);
-    o->variables[53] = TVariableBlock(shadows);
-    o->variables[54] = TVariableBlock(position);
-    o->variables[55] = TVariableBlock(kind);
-    o->variables[56] = TVariableBlock(direction);
+    o->edit().variables[52] = TVariableBlock(color);
+    o->edit().variables[53] = TVariableBlock(shadows);
+    o->edit().variables[54] = TVariableBlock(position);
+    o->edit().variables[55] = TVariableBlock(kind);
+    o->edit().variables[56] = TVariableBlock(direction);
     return o;
   }
 
@@ -322,9 +322,9 @@ TEST_F(LightSymbolTest, GetLightInfoReadsBackWhatWasDrawn) {
   ASSERT_NE(group, nullptr);
   HostObject* data = doc().FindDataObject(doc().Resolve(group), kLightSymbolTag);
   ASSERT_NE(data, nullptr);
-  EXPECT_EQ(data->bytes.size(), size_t(kLightSymbolSize));
+  EXPECT_EQ(data->bytes().size(), size_t(kLightSymbolSize));
   Sint16 storedKind = 0;
-  std::memcpy(&storedKind, data->bytes.data() + 104, 2);
+  std::memcpy(&storedKind, data->bytes().data() + 104, 2);
   EXPECT_EQ(storedKind, 2);
 
   LightVueType read{};

@@ -39,16 +39,16 @@ TEST(DrawingFile, RoundTripKeepsObjectsAndDataBytes) {
 
   host::HostObject* so4d = back->FindDataObject(back->header(), MakeOSType('S', 'O', '4', 'D'));
   ASSERT_NE(so4d, nullptr);
-  EXPECT_EQ(so4d->bytes.size(), 84u + 256u);
+  EXPECT_EQ(so4d->bytes().size(), 84u + 256u);
   EXPECT_EQ(so4d->Payload(), AllByteValues());
   host::HostObject* empty = back->FindDataObject(back->header(), MakeOSType('E', 'M', 'T', 'Y'));
   ASSERT_NE(empty, nullptr);
-  EXPECT_EQ(empty->bytes.size(), 84u);
+  EXPECT_EQ(empty->bytes().size(), 84u);
   ASSERT_EQ(back->topLevel().size(), 1u);
   const host::HostObject* g = back->topLevel()[0]->children.at(0);
   EXPECT_EQ(g->type, 11);
   EXPECT_EQ(g->children.at(0)->name, "poly");
-  EXPECT_EQ(g->auxList.at(0)->Payload(), (std::vector<char>{1, 2, 3}));
+  EXPECT_EQ(g->auxList().at(0)->Payload(), (std::vector<char>{1, 2, 3}));
 }
 
 TEST(DrawingFile, RoundTripKeepsResourcesAttributesAndGeometry) {
@@ -63,9 +63,9 @@ TEST(DrawingFile, RoundTripKeepsResourcesAttributesAndGeometry) {
   doc.realSettings()[93] = 45.0;
   host::HostObject* layer = doc.NewObject(31, "L", nullptr);
   host::HostObject* def = doc.NewObject(16, "Chair", nullptr);
-  def->symbolDefinitionType = 1;
+  def->edit().symbolDefinitionType = 1;
   host::HostObject* sym = doc.NewObject(15, "", layer);
-  sym->definition = def;
+  sym->edit().definition = def;
   host::HostObject* poly = doc.NewPoly3D(layer, {{0, 0, 0}, {1, 0, 0}, {1, 1, 2.5}}, true);
   poly->classId = walls;
   poly->selected = true;
@@ -73,23 +73,23 @@ TEST(DrawingFile, RoundTripKeepsResourcesAttributesAndGeometry) {
   poly->colors = {7, 8, 9, 10};
   poly->penColorByClass = true;
   poly->lineWeight = 3;
-  poly->textures[3] = brick;
-  poly->variables[5] = TVariableBlock(WorldPt3(1, 2, 3));
-  poly->variables[6] = TVariableBlock(Sint16(-4));
-  poly->variables[7] = TVariableBlock(TXString("t"));
+  poly->edit().textures[3] = brick;
+  poly->edit().variables[5] = TVariableBlock(WorldPt3(1, 2, 3));
+  poly->edit().variables[6] = TVariableBlock(Sint16(-4));
+  poly->edit().variables[7] = TVariableBlock(TXString("t"));
   host::HostObject* viewport = doc.NewObject(host::kPluginObjectType, "", layer);
   host::AttachParametricRecord(doc, viewport, "NNA_DesignLayerViewport");
   doc.SetActiveLayer(layer);
-  layer->projection = 6;
-  layer->layerScale = 50;
+  layer->edit().projection = 6;
+  layer->edit().layerScale = 50;
   host::HostObject* solid = doc.NewObject(24, "", layer);
-  solid->mesh = {{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, false, 5}};
-  solid->matrix.offset = WorldPt3(1, 2, 3);
-  viewport->hasModelMatrix = true;
-  viewport->matrix.mat[0][0] = 2;
+  solid->edit().mesh = {{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, false, 5}};
+  solid->edit().matrix.offset = WorldPt3(1, 2, 3);
+  viewport->edit().hasModelMatrix = true;
+  viewport->edit().matrix.mat[0][0] = 2;
   host::HostObject* link = doc.NewObject(29, "", layer);
   host::HostObject* other = doc.NewObject(31, "Other", nullptr);
-  link->definition = other;
+  link->edit().definition = other;
   doc.view().center = WorldPt(3, 4);
   doc.view().matrix.offset = WorldPt3(0, 0, 9);
   doc.exportPossible = false;
@@ -104,20 +104,20 @@ TEST(DrawingFile, RoundTripKeepsResourcesAttributesAndGeometry) {
   EXPECT_EQ(p->vertices.size(), 3u);
   EXPECT_EQ(p->vertices[2], WorldPt3(1, 1, 2.5));
   EXPECT_EQ(back->FindClass(p->classId)->name, "Walls");
-  EXPECT_EQ(back->FindTexture(p->textures.at(3))->name, "Brick");
-  EXPECT_EQ(p->variables.at(5).GetWorldPt3(), WorldPt3(1, 2, 3));
-  EXPECT_EQ(back->topLevel()[0]->children.at(0)->definition, back->topLevel()[1]);
-  EXPECT_EQ(back->topLevel()[0]->projection, 6);
-  EXPECT_TRUE(back->topLevel()[0]->children.at(2)->hasModelMatrix);
-  EXPECT_EQ(back->topLevel()[0]->children.at(3)->mesh.at(0).vertices.size(), 3u);
-  EXPECT_FALSE(back->topLevel()[0]->children.at(3)->mesh.at(0).closed);
-  EXPECT_EQ(back->topLevel()[0]->children.at(3)->mesh.at(0).part, 5);
-  EXPECT_EQ(back->topLevel()[0]->children.at(4)->definition, back->topLevel()[2]);
+  EXPECT_EQ(back->FindTexture(p->textures().at(3))->name, "Brick");
+  EXPECT_EQ(p->variables().at(5).GetWorldPt3(), WorldPt3(1, 2, 3));
+  EXPECT_EQ(back->topLevel()[0]->children.at(0)->definition(), back->topLevel()[1]);
+  EXPECT_EQ(back->topLevel()[0]->projection(), 6);
+  EXPECT_TRUE(back->topLevel()[0]->children.at(2)->hasModelMatrix());
+  EXPECT_EQ(back->topLevel()[0]->children.at(3)->mesh().at(0).vertices.size(), 3u);
+  EXPECT_FALSE(back->topLevel()[0]->children.at(3)->mesh().at(0).closed);
+  EXPECT_EQ(back->topLevel()[0]->children.at(3)->mesh().at(0).part, 5);
+  EXPECT_EQ(back->topLevel()[0]->children.at(4)->definition(), back->topLevel()[2]);
   EXPECT_EQ(back->view().center, WorldPt(3, 4));
   EXPECT_FALSE(back->exportPossible);
   const host::HostObject* record = host::ParametricRecord(back->topLevel()[0]->children.at(2));
   ASSERT_NE(record, nullptr);
-  EXPECT_EQ(record->definition->name, "NNA_DesignLayerViewport");
+  EXPECT_EQ(record->definition()->name, "NNA_DesignLayerViewport");
 }
 
 TEST(DrawingFile, RoundTripKeepsWallsExtrudesAndWorkingPlanes) {
@@ -125,18 +125,18 @@ TEST(DrawingFile, RoundTripKeepsWallsExtrudesAndWorkingPlanes) {
   doc.planarRefs()[7].offset = WorldPt3(0, 0, 12);
   host::HostObject* layer = doc.NewObject(31, "L", nullptr);
   host::HostObject* wall = doc.NewObject(host::kWallType, "", layer);
-  wall->wall.start = WorldPt(1, 2);
-  wall->wall.end = WorldPt(11, 2);
-  wall->wall.width = 0.25;
-  wall->wall.heights[0] = 3;
-  wall->wall.heights[3] = -1;
+  wall->edit().wall.start = WorldPt(1, 2);
+  wall->edit().wall.end = WorldPt(11, 2);
+  wall->edit().wall.width = 0.25;
+  wall->edit().wall.heights[0] = 3;
+  wall->edit().wall.heights[3] = -1;
   host::HostObject* window = doc.NewObject(15, "", wall);
   host::HostObject* door = doc.NewObject(15, "", wall);
-  wall->wall.breaks = {{3, 5, nullptr, 4.5}, {1, 6, door, 0}, {2, 8, nullptr, 0}, {4, 10, nullptr, 0, {0.5, -0.25}}};
+  wall->edit().wall.breaks = {{3, 5, nullptr, 4.5}, {1, 6, door, 0}, {2, 8, nullptr, 0}, {4, 10, nullptr, 0, {0.5, -0.25}}};
   host::HostObject* extrude = doc.NewObject(host::kExtrudeType, "", layer);
-  extrude->extrudeBottom = -1;
-  extrude->extrudeTop = 2;
-  extrude->planarRef = 7;
+  extrude->edit().extrudeBottom = -1;
+  extrude->edit().extrudeTop = 2;
+  extrude->edit().planarRef = 7;
   (void)window;
 
   std::string text = host::FormatDrawing(doc);
@@ -144,20 +144,20 @@ TEST(DrawingFile, RoundTripKeepsWallsExtrudesAndWorkingPlanes) {
   EXPECT_EQ(host::FormatDrawing(*back), text);
   EXPECT_EQ(back->planarRefs().at(7).offset, WorldPt3(0, 0, 12));
   const host::HostObject* w = back->topLevel()[0]->children.at(0);
-  EXPECT_EQ(w->wall.start, WorldPt(1, 2));
-  EXPECT_EQ(w->wall.end, WorldPt(11, 2));
-  EXPECT_EQ(w->wall.width, 0.25);
-  EXPECT_EQ(w->wall.heights[3], -1);
-  ASSERT_EQ(w->wall.breaks.size(), 4u);
-  EXPECT_EQ(w->wall.breaks[0].height, 4.5);
-  EXPECT_EQ(w->wall.breaks[1].object, w->children.at(1));
-  EXPECT_EQ(w->wall.breaks[2].type, 2);
-  EXPECT_EQ(w->wall.breaks[3].capOffsets[0], 0.5);
-  EXPECT_EQ(w->wall.breaks[3].capOffsets[1], -0.25);
+  EXPECT_EQ(w->wall().start, WorldPt(1, 2));
+  EXPECT_EQ(w->wall().end, WorldPt(11, 2));
+  EXPECT_EQ(w->wall().width, 0.25);
+  EXPECT_EQ(w->wall().heights[3], -1);
+  ASSERT_EQ(w->wall().breaks.size(), 4u);
+  EXPECT_EQ(w->wall().breaks[0].height, 4.5);
+  EXPECT_EQ(w->wall().breaks[1].object, w->children.at(1));
+  EXPECT_EQ(w->wall().breaks[2].type, 2);
+  EXPECT_EQ(w->wall().breaks[3].capOffsets[0], 0.5);
+  EXPECT_EQ(w->wall().breaks[3].capOffsets[1], -0.25);
   const host::HostObject* e = back->topLevel()[0]->children.at(1);
-  EXPECT_EQ(e->extrudeTop, 2);
-  EXPECT_EQ(e->planarRef, 7);
-  EXPECT_EQ(w->planarRef, -1);
+  EXPECT_EQ(e->extrudeTop(), 2);
+  EXPECT_EQ(e->planarRef(), 7);
+  EXPECT_EQ(w->planarRef(), -1);
 
   EXPECT_THROW(host::ParseDrawing(R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 68,
       "wall": {"breaks": [{"type": 1, "position": 0, "object": 0}]}}]})", "bad.json"), DrawingFileError);
@@ -179,8 +179,8 @@ TEST(DrawingFile, MatricesKeepEachEntryInItsPlace) {
     const std::vector<std::pair<const char*, const TransformMatrix*>> out = {
         {"view", &d.view().matrix},
         {"planar reference", &d.planarRefs().at(3)},
-        {"symbol", &d.topLevel().at(0)->children.at(0)->matrix},
-        {"model matrix", &d.topLevel().at(0)->children.at(1)->matrix}};
+        {"symbol", &d.topLevel().at(0)->children.at(0)->matrix()},
+        {"model matrix", &d.topLevel().at(0)->children.at(1)->matrix()}};
     return out;
   };
   std::unique_ptr<Document> loaded = host::ParseDrawing(text, "memory");
@@ -354,22 +354,22 @@ TEST(DocumentDifference, NamesTheFirstPlaceTwoDocumentsDiffer) {
   };
   const Case cases[] = {
       {"none", [](Document&) {}, ""},
-      {"layer scale", [](Document& d) { d.topLevel()[2]->layerScale = 1; }, "objects/2/projection"},
-      {"definition", [](Document& d) { d.topLevel()[2]->children[0]->definition = d.topLevel()[1]; },
+      {"layer scale", [](Document& d) { d.topLevel()[2]->edit().layerScale = 1; }, "objects/2/projection"},
+      {"definition", [](Document& d) { d.topLevel()[2]->children[0]->edit().definition = d.topLevel()[1]; },
        "objects/2/children/0/definition"},
-      {"matrix", [](Document& d) { d.topLevel()[2]->children[0]->matrix.offset.z = 4; },
+      {"matrix", [](Document& d) { d.topLevel()[2]->children[0]->edit().matrix.offset.z = 4; },
        "objects/2/children/0/matrix"},
       {"vertex", [](Document& d) { d.topLevel()[2]->children[1]->vertices[2].y = -1; },
        "objects/2/children/1/vertices"},
-      {"data byte", [](Document& d) { d.topLevel()[2]->children[1]->auxList[0]->bytes.back() = 9; },
+      {"data byte", [](Document& d) { d.topLevel()[2]->children[1]->edit().auxList[0]->edit().bytes.back() = 9; },
        "objects/2/children/1/aux/0/bytes"},
       {"break object",
        [](Document& d) {
          host::HostObject* wall = d.topLevel()[2]->children[2];
-         wall->wall.breaks[0].object = wall->children[1];
+         wall->edit().wall.breaks[0].object = wall->children[1];
        },
        "objects/2/children/2/wall/breaks/0"},
-      {"texture part", [](Document& d) { d.topLevel()[2]->children[1]->textures.clear(); },
+      {"texture part", [](Document& d) { d.topLevel()[2]->children[1]->edit().textures.clear(); },
        "objects/2/children/1/textures"},
       {"missing member", [](Document& d) { d.DeleteObject(d.topLevel()[2]->children[1]); }, "objects/2/children"},
       {"program variable", [](Document& d) { d.programVariables()[5] = TVariableBlock(Sint16(1)); },
@@ -410,6 +410,15 @@ TEST(DrawingFile, ReadingAheadLoadsWhatTheWholeTreeLoads) {
       // a member list given twice: the later one counts
       R"({"format": "solvane-drawing", "version": 1, "objects": [
            {"type": 31, "children": [{"type": 25, "name": "lost"}], "children": [{"type": 25, "name": "kept"}]}]})",
+      // resources in the host's order, read before the objects that use them
+      R"({"format": "solvane-drawing", "version": 1, "textures": [{"name": "Brick"}],
+         "classes": [{"name": "Walls", "texture": "Brick"}], "objects": [{"type": 31, "children": [
+           {"type": 25, "name": "a", "class": "Walls", "textures": {"3": "Brick"}}, {"type": 25, "class": "None"}]}]})",
+      // classes given twice (the later list counts), a class naming a texture that comes later
+      R"({"format": "solvane-drawing", "version": 1, "classes": [{"name": "A"}], "classes": [{"name": "B"}],
+         "objects": [{"type": 31, "children": [{"type": 25, "class": "B"}]}]})",
+      R"({"format": "solvane-drawing", "version": 1, "classes": [{"name": "W", "texture": "T"}],
+         "textures": [{"name": "T"}], "objects": [{"type": 31, "children": [{"type": 25, "class": "W"}]}]})",
   };
   for (const char* text : texts) {
     SCOPED_TRACE(text);
@@ -467,8 +476,8 @@ TEST(DrawingFile, ScannerReadsAsTheLibraryDoes) {
         EXPECT_EQ(host::FirstDifference(*a, *b), "");
         const host::HostObject* pa = a->topLevel()[0]->children[0];
         const host::HostObject* pb = b->topLevel()[0]->children[0];
-        if (pa->variables.count(5))
-          EXPECT_EQ(std::signbit(pa->variables.at(5).GetReal()), std::signbit(pb->variables.at(5).GetReal()));
+        if (pa->variables().count(5))
+          EXPECT_EQ(std::signbit(pa->variables().at(5).GetReal()), std::signbit(pb->variables().at(5).GetReal()));
       }
     }
   }
@@ -551,7 +560,7 @@ TEST(DocumentHandles, ResolveOnlyLiveObjectsOfTheDocument) {
     live.push_back(data);
     std::vector<host::HostObject*> kept;
     for (size_t i = 0; i < live.size(); ++i) {
-      if (i % 3 == 1 && live[i]->type != 1 && live[i]->auxList.empty()) {
+      if (i % 3 == 1 && live[i]->type != 1 && live[i]->auxList().empty()) {
         gone.push_back(live[i]->handle());
         EXPECT_TRUE(doc.DeleteObject(live[i]));
       } else {

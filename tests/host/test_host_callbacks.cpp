@@ -195,7 +195,7 @@ TEST_F(HostCallbacks, VisibilityFollowsObjectClassAndLayer) {
 TEST_F(HostCallbacks, ConversionGivesATemporaryGroupOfPolygons) {
   host::HostObject* layer = doc().NewObject(31, "L", nullptr);
   host::HostObject* solid = doc().NewObject(24, "", layer);
-  solid->mesh = {{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, true}, {{{0, 0, 1}, {1, 0, 1}, {1, 1, 1}}, true}};
+  solid->edit().mesh = {{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, true}, {{{0, 0, 1}, {1, 0, 1}, {1, 1, 1}}, true}};
   solid->colors.fillFore = 5;
   MCObjectHandle group = GS_ConvertTo3DPolygons(gCBP, solid->handle(), true);
   ASSERT_NE(group, nullptr);
@@ -217,8 +217,8 @@ TEST_F(HostCallbacks, SymbolConvertsItsDefinitionPlacedByItsMatrix) {
   doc().NewPoly3D(def, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, true);
   host::HostObject* layer = doc().NewObject(31, "L", nullptr);
   host::HostObject* symbol = doc().NewObject(15, "", layer);
-  symbol->definition = def;
-  symbol->matrix.offset = WorldPt3(10, 0, 0);
+  symbol->edit().definition = def;
+  symbol->edit().matrix.offset = WorldPt3(10, 0, 0);
   host::HostObject* g = doc().Resolve(GS_ConvertTo3DPolygons(gCBP, symbol->handle(), true));
   ASSERT_NE(g, nullptr);
   ASSERT_EQ(g->children.size(), 1u);
@@ -250,8 +250,8 @@ TEST_F(HostCallbacks, ConvertedPolygonsCarryTheTextureOfTheirPart) {
   for (const Case& c : cases) {
     host::HostObject* o = doc().NewObject(c.type, "", layer);
     o->classId = classId;
-    o->mesh.push_back({triangle, true, c.polygonPart});
-    o->textures[c.textured] = partTexture[c.textured];
+    o->edit().mesh.push_back({triangle, true, c.polygonPart});
+    o->edit().textures[c.textured] = partTexture[c.textured];
     host::HostObject* g = doc().Resolve(GS_ConvertTo3DPolygons(gCBP, o->handle(), true));
     ASSERT_NE(g, nullptr) << c.name;
     ASSERT_EQ(g->children.size(), 1u) << c.name;
@@ -261,10 +261,10 @@ TEST_F(HostCallbacks, ConvertedPolygonsCarryTheTextureOfTheirPart) {
 
   // A symbol's 3D polygons keep their own.
   host::HostObject* def = doc().NewObject(16, "Def", nullptr);
-  doc().NewPoly3D(def, triangle, true)->textures[3] = partTexture[5];
+  doc().NewPoly3D(def, triangle, true)->edit().textures[3] = partTexture[5];
   host::HostObject* symbol = doc().NewObject(15, "", layer);
-  symbol->definition = def;
-  symbol->textures[3] = partTexture[6];
+  symbol->edit().definition = def;
+  symbol->edit().textures[3] = partTexture[6];
   host::HostObject* g = doc().Resolve(GS_ConvertTo3DPolygons(gCBP, symbol->handle(), true));
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(GS_GetTextureRef(gCBP, g->children.at(0)->handle(), 3, false), partTexture[5]);
@@ -280,8 +280,8 @@ host::HostObject* Fan(host::Document& d, int n, bool leaf) {
     host::HostObject* def = d.NewObject(16, "D" + std::to_string(i), nullptr);
     for (int k = 0; k < 2; ++k) {
       host::HostObject* s = d.NewObject(15, "", def);
-      s->definition = below;
-      s->matrix.offset = WorldPt3(0, k ? std::ldexp(1.0, i) : 0, 0);
+      s->edit().definition = below;
+      s->edit().matrix.offset = WorldPt3(0, k ? std::ldexp(1.0, i) : 0, 0);
     }
     below = def;
   }
@@ -299,15 +299,15 @@ TEST_F(HostCallbacks, SymbolsInsideTheirOwnDefinitionAreCut) {
     host::Document& d = t.doc();
     host::HostObject* def = d.NewObject(16, "S", nullptr);
     d.NewPoly3D(def, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, true);
-    for (int i = 0; i < c.selfSymbols; ++i) d.NewObject(15, "", def)->definition = def;
+    for (int i = 0; i < c.selfSymbols; ++i) d.NewObject(15, "", def)->edit().definition = def;
     if (c.mutual) {
       host::HostObject* other = d.NewObject(16, "T", nullptr);
       d.NewPoly3D(other, {{0, 0, 5}, {1, 0, 5}, {1, 1, 5}}, true);
-      d.NewObject(15, "", other)->definition = def;
-      d.NewObject(15, "", def)->definition = other;
+      d.NewObject(15, "", other)->edit().definition = def;
+      d.NewObject(15, "", def)->edit().definition = other;
     }
     host::HostObject* symbol = d.NewObject(15, "", d.NewObject(31, "L", nullptr));
-    symbol->definition = def;
+    symbol->edit().definition = def;
     host::HostObject* g = d.Resolve(GS_ConvertTo3DPolygons(gCBP, symbol->handle(), true));
     ASSERT_NE(g, nullptr) << c.name;
     EXPECT_EQ(g->children.size(), c.mutual ? 2u : 1u) << c.name << ": each definition's own polygon once";
@@ -319,7 +319,7 @@ TEST_F(HostCallbacks, ConversionWorkIsLinearInTheDefinitions) {
   // 2^39 symbols of an empty definition: each definition is weighed once.
   host::HostObject* top = Fan(doc(), 40, false);
   host::HostObject* symbol = doc().NewObject(15, "", doc().NewObject(31, "L", nullptr));
-  symbol->definition = top;
+  symbol->edit().definition = top;
   EXPECT_EQ(GS_ConvertTo3DPolygons(gCBP, symbol->handle(), true), nullptr);
   EXPECT_LE(host.app.conversionSteps, 2u * 40 + 2);
 }
@@ -328,7 +328,7 @@ TEST_F(HostCallbacks, BoundsOfNestedAndSelfHoldingSymbolsEnd) {
   host::HostObject* layer = doc().NewObject(31, "L", nullptr);
   // 2^39 copies of the triangle, the last one 2^40 - 2 up.
   host::HostObject* fan = doc().NewObject(15, "", layer);
-  fan->definition = Fan(doc(), 40, true);
+  fan->edit().definition = Fan(doc(), 40, true);
   WorldRect r;
   GS_GetObjectBounds(gCBP, fan->handle(), r);
   EXPECT_EQ(r.left, 0);
@@ -340,12 +340,12 @@ TEST_F(HostCallbacks, BoundsOfNestedAndSelfHoldingSymbolsEnd) {
   doc().NewPoly3D(self, {{0, 0, 0}, {2, 0, 0}, {2, 3, 0}}, true);
   for (int i = 0; i < 2; ++i) {
     host::HostObject* inner = doc().NewObject(15, "", self);
-    inner->definition = self;
-    inner->matrix.offset = WorldPt3(100, 0, 0);
+    inner->edit().definition = self;
+    inner->edit().matrix.offset = WorldPt3(100, 0, 0);
   }
   host::HostObject* symbol = doc().NewObject(15, "", layer);
-  symbol->definition = self;
-  symbol->matrix.offset = WorldPt3(10, 0, 0);
+  symbol->edit().definition = self;
+  symbol->edit().matrix.offset = WorldPt3(10, 0, 0);
   GS_GetObjectBounds(gCBP, symbol->handle(), r);
   EXPECT_EQ(r.left, 10);
   EXPECT_EQ(r.right, 12) << "the symbols inside their own definition add nothing";
@@ -355,7 +355,7 @@ TEST_F(HostCallbacks, BoundsOfNestedAndSelfHoldingSymbolsEnd) {
 TEST_F(HostCallbacks, ConversionsBeyondTheHostsMemoryMakeNothing) {
   host::HostObject* layer = doc().NewObject(31, "L", nullptr);
   host::HostObject* symbol = doc().NewObject(15, "", layer);
-  symbol->definition = Fan(doc(), 4, true);
+  symbol->edit().definition = Fan(doc(), 4, true);
   host::HostObject* g = doc().Resolve(GS_ConvertTo3DPolygons(gCBP, symbol->handle(), true));
   ASSERT_NE(g, nullptr);
   ASSERT_EQ(g->children.size(), 8u);
@@ -372,7 +372,7 @@ TEST_F(HostCallbacks, ConversionsBeyondTheHostsMemoryMakeNothing) {
 
   // Thirty levels would be 2^29 triangles.
   host.app.conversionLimit = Uint64(1) << 22;
-  symbol->definition = Fan(doc(), 30, true);
+  symbol->edit().definition = Fan(doc(), 30, true);
   EXPECT_THROW(GS_ConvertTo3DPolygons(gCBP, symbol->handle(), true), std::bad_alloc);
 }
 
@@ -392,8 +392,8 @@ TEST_F(HostCallbacks, LayersTheirProjectionAndTheDefaultLight) {
   ASSERT_NE(l, nullptr);
   EXPECT_EQ(l->type, 81);
   EXPECT_EQ(l->parent, a);  // the active layer
-  EXPECT_EQ(l->variables.at(54).GetWorldPt3(), WorldPt3(0, 0, 500));
-  EXPECT_EQ(l->variables.at(55).GetShort(), 1);
+  EXPECT_EQ(l->variables().at(54).GetWorldPt3(), WorldPt3(0, 0, 500));
+  EXPECT_EQ(l->variables().at(55).GetShort(), 1);
 }
 
 template <class I>
