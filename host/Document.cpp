@@ -151,12 +151,12 @@ HostObject* Document::NewPoly3D(HostObject* parent, const std::vector<WorldPt3>&
 
 namespace {
 // Marks a slot whose object was deleted, so that searches go on past it.
-const MCObjectHandle kErased = reinterpret_cast<MCObjectHandle>(alignof(char*));
+HostObject* const kErased = reinterpret_cast<HostObject*>(alignof(HostObject));
 }  // namespace
 
 Document::ObjectTable::~ObjectTable() {
-  for (Slot& s : fSlots)
-    if (s.object) delete s.object;
+  for (Slot s : fSlots)
+    if (s && s != kErased) delete s;
 }
 
 size_t Document::ObjectTable::Index(MCObjectHandle h) const {
@@ -168,41 +168,39 @@ void Document::ObjectTable::Grow() {
   std::vector<Slot> old = std::move(fSlots);
   // Double when mostly live; rebuild at the same size when mostly erased.
   size_t size = old.empty() ? 64 : (fLive * 4 >= old.size() ? old.size() * 2 : old.size());
-  fSlots.assign(size, Slot{});
+  fSlots.assign(size, nullptr);
   fShift = 64;
   for (size_t n = size; n > 1; n >>= 1) --fShift;
   fUsed = fLive;
-  for (const Slot& s : old) {
-    if (!s.object) continue;
-    size_t i = Index(s.handle);
-    while (fSlots[i].handle) i = (i + 1) & (fSlots.size() - 1);
+  for (Slot s : old) {
+    if (!s || s == kErased) continue;
+    size_t i = Index(s->handle());
+    while (fSlots[i]) i = (i + 1) & (fSlots.size() - 1);
     fSlots[i] = s;
   }
 }
 
 void Document::ObjectTable::Insert(std::unique_ptr<HostObject> object) {
   if ((fUsed + 1) * 2 > fSlots.size()) Grow();
-  MCObjectHandle h = object->handle();
-  size_t i = Index(h);
-  while (fSlots[i].handle && fSlots[i].handle != kErased) i = (i + 1) & (fSlots.size() - 1);
-  if (!fSlots[i].handle) ++fUsed;
-  fSlots[i] = {h, object.release()};
+  size_t i = Index(object->handle());
+  while (fSlots[i] && fSlots[i] != kErased) i = (i + 1) & (fSlots.size() - 1);
+  if (!fSlots[i]) ++fUsed;
+  fSlots[i] = object.release();
   ++fLive;
 }
 
 HostObject* Document::ObjectTable::Find(MCObjectHandle h) const {
-  if (!h || h == kErased || fSlots.empty()) return nullptr;
-  for (size_t i = Index(h); fSlots[i].handle; i = (i + 1) & (fSlots.size() - 1))
-    if (fSlots[i].handle == h) return fSlots[i].object;
+  if (!h || fSlots.empty()) return nullptr;
+  for (size_t i = Index(h); fSlots[i]; i = (i + 1) & (fSlots.size() - 1))
+    if (fSlots[i] != kErased && fSlots[i]->handle() == h) return fSlots[i];
   return nullptr;
 }
 
 void Document::ObjectTable::Erase(HostObject* object) {
-  MCObjectHandle h = object->handle();
   if (fSlots.empty()) return;
-  for (size_t i = Index(h); fSlots[i].handle; i = (i + 1) & (fSlots.size() - 1))
-    if (fSlots[i].handle == h) {
-      fSlots[i] = {kErased, nullptr};
+  for (size_t i = Index(object->handle()); fSlots[i]; i = (i + 1) & (fSlots.size() - 1))
+    if (fSlots[i] == object) {
+      fSlots[i] = kErased;
       --fLive;
       delete object;
       return;

@@ -279,10 +279,8 @@ class Document {
     void Erase(HostObject* object);
 
    private:
-    struct Slot {
-      MCObjectHandle handle = nullptr;  // null: free; kErased: freed again
-      HostObject* object = nullptr;
-    };
+    // Null: free; kErased: freed again. An object's handle is its address.
+    using Slot = HostObject*;
     size_t Index(MCObjectHandle h) const;
     void Grow();
     std::vector<Slot> fSlots;

@@ -289,10 +289,11 @@ class Reader {
   void ReadObjects(const Json& list, const std::string& place, HostObject* parent, size_t depth) {
     if (!list.is_array()) Fail(place, "expected a list");
     if (depth > kMaxDepth) Fail(place, "objects nested deeper than " + std::to_string(kMaxDepth));
+    if (parent) parent->children.reserve(parent->children.size() + list.size());
     for (size_t i = 0; i < list.size(); ++i) {
       const Json& item = list[i];
       if (item.is_binary() && parent) {
-        AttachRead(item.get_binary().subtype(), parent);
+        for (auto n = item.get_binary().subtype(); n > 0; --n) AttachRead(parent);
         continue;
       }
       ReadObject(item, place + "/" + std::to_string(i), parent, depth, true);
@@ -303,13 +304,11 @@ class Reader {
   // An object of a member list read ahead, while the file is still being
   // parsed: it waits outside the tree, unnamed (names give unique IDs, which
   // follow the file's order), until its place in the list comes.
-  size_t ReadAhead(const Json& item, const std::string& at, size_t depth) {
-    HostObject* o = ReadObject(item, at, &fWaiting, depth, false);
-    fAhead.push_back({o, item.contains("name") ? String(item["name"], at + "/name") : ""});
-    return fAhead.size() - 1;
+  void ReadAhead(const Json& item, const std::string& at, size_t depth) {
+    ReadObject(item, at, &fWaiting, depth, false);
   }
   // Whether every object read ahead found its place.
-  bool AllPlaced() const { return fPlaced == fAhead.size(); }
+  bool AllPlaced() const { return fPlaced == fWaiting.children.size(); }
   // The drawing's textures and classes, read as soon as their lists end so
   // that objects read ahead find them; false for a list met twice.
   bool ResourcesAhead(const std::string& key, const Json& list) {
@@ -322,13 +321,15 @@ class Reader {
   }
 
  private:
-  void AttachRead(size_t index, HostObject* parent) {
-    if (index >= fAhead.size() || fAhead[index].object->parent != &fWaiting) Fail("/", "damaged read-ahead");
-    HostObject* o = fAhead[index].object;
+  // The objects read ahead come in the file's order, as their marks do.
+  void AttachRead(HostObject* parent) {
+    if (fPlaced >= fWaiting.children.size() || fWaiting.children[fPlaced]->parent != &fWaiting)
+      Fail("/", "damaged read-ahead");
+    HostObject* o = fWaiting.children[fPlaced];
     o->parent = parent;
     o->siblingIndex = parent->children.size();
     parent->children.push_back(o);
-    if (!fAhead[index].name.empty()) fDoc.NameObject(o, fAhead[index].name);
+    if (!o->name.empty()) fDoc.NameObject(o, o->name);
     ++fPlaced;
   }
 
@@ -359,6 +360,7 @@ class Reader {
       TypeSpecificMembers(item, at, Sint16(type));
       std::string name = m[Slot("name")] ? String(*m[Slot("name")], at + "/name") : "";
       HostObject* o = fDoc.NewObject(Sint16(type), named ? name : std::string(), parent);
+      if (!named) o->name = std::move(name);  // named, so given its unique ID, when placed
       if (m[Slot("class")]) o->classId = ClassNamed(*m[Slot("class")], at + "/class");
       if (m[Slot("visibility")]) o->visibility = Sint16(Int(*m[Slot("visibility")], at + "/visibility", -1, 2));
       if (m[Slot("selected")]) o->selected = Bool(*m[Slot("selected")], at + "/selected");
@@ -570,15 +572,10 @@ class Reader {
     HostObject* object;
     std::string name, place;
   };
-  struct Ahead {
-    HostObject* object;
-    std::string name;
-  };
   std::string fFile;
   Document& fDoc;
   std::vector<Pending> fPendingDefinitions;
   HostObject fWaiting;  // the parent of objects read ahead, outside the document
-  std::vector<Ahead> fAhead;
   size_t fPlaced = 0;
   bool fTexturesAhead = false, fClassesAhead = false;
 };
@@ -771,12 +768,23 @@ class TreeBuilder {
         done.value->contains("children") || done.value->contains("parametricFormat"))
       return true;
     try {
-      size_t index = fAhead->ReadAhead(*done.value, Place(), done.depth);
-      *done.value = Json::binary({}, index);
+      fAhead->ReadAhead(*done.value, Place(), done.depth);
       ++fReadAhead;
     } catch (const DrawingFileError&) {
       fAheadFailed = true;
       return false;
+    }
+    // A run of objects read ahead stands in the list as one mark that
+    // counts them, so that a large layer's list stays small.
+    Level& list = fStack.back();
+    auto& items = list.value->get_ref<Json::array_t&>();
+    if (items.size() >= 2 && items[items.size() - 2].is_binary()) {
+      auto& mark = items[items.size() - 2].get_binary();
+      mark.set_subtype(mark.subtype() + 1);
+      items.pop_back();
+      ++list.collapsed;
+    } else {
+      items.back() = Json::binary({}, 1);
     }
     return true;
   }
@@ -800,6 +808,7 @@ class TreeBuilder {
     Kind kind;
     size_t depth;     // of the list, as the reader counts it
     std::string key;  // objects: the member being read
+    size_t collapsed = 0;  // object lists: items the marks stand for beyond one each
   };
 
   template <class T>
@@ -855,7 +864,7 @@ class TreeBuilder {
     std::string place;
     for (const Level& level : fStack) {
       place += '/';
-      place += level.value->is_object() ? level.key : std::to_string(level.value->size() - 1);
+      place += level.value->is_object() ? level.key : std::to_string(level.value->size() - 1 + level.collapsed);
     }
     return place;
   }
