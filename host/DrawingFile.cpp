@@ -1,5 +1,6 @@
 #include "host/DrawingFile.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -580,7 +581,7 @@ class Reader {
   bool fTexturesAhead = false, fClassesAhead = false;
 };
 
-std::string LineAndColumn(const std::string& text, size_t byte) {
+std::string LineAndColumn(std::string_view text, size_t byte) {
   size_t line = 1, col = 1;
   for (size_t i = 0; i < byte && i < text.size(); ++i) {
     if (text[i] == '\n') {
@@ -733,7 +734,7 @@ Json ObjectList(const Document& doc, const std::vector<HostObject*>& objects) {
 // holds the whole drawing at once.
 class TreeBuilder {
  public:
-  TreeBuilder(Json& root, const std::string& text, const std::string& fileName, Reader* ahead)
+  TreeBuilder(Json& root, std::string_view text, const std::string& fileName, Reader* ahead)
       : fRoot(root), fText(text), fFile(fileName), fAhead(ahead) {}
 
   bool null() { return Value(nullptr); }
@@ -870,7 +871,7 @@ class TreeBuilder {
   }
 
   Json& fRoot;
-  const std::string& fText;
+  std::string_view fText;
   const std::string& fFile;
   Reader* fAhead;
   std::vector<Level> fStack;
@@ -890,8 +891,11 @@ class FastScanner {
  public:
   enum Result { kDone, kStopped, kGaveUp };
 
-  FastScanner(const std::string& text, Handler& handler)
-      : fP(text.data()), fEnd(text.data() + text.size()), fHandler(handler) {}
+  // With `release`, the pages of the text behind the scan are given back to
+  // the system as it goes (the text is then lost: the caller reads it again
+  // if need be); the text must be a mapping of its own.
+  FastScanner(std::string_view text, Handler& handler, bool release = false)
+      : fP(text.data()), fEnd(text.data() + text.size()), fHandler(handler), fReleased(release ? fP : nullptr) {}
 
   Result Run() {
     Space();
@@ -968,6 +972,7 @@ class FastScanner {
     }
     for (;;) {
       if (Result r = Value(depth + 1); r != kDone) return r;
+      ReleaseBehind();
       Space();
       if (fP == fEnd) return kGaveUp;
       if (*fP == ']') {
@@ -1140,9 +1145,21 @@ class FastScanner {
     }
   }
 
+  // Called between the items of a list: cheap unless a step's worth of
+  // text has been read since the last release.
+  void ReleaseBehind() {
+    constexpr size_t kStep = size_t(1) << 20;
+    if (!fReleased || size_t(fP - fReleased) < kStep) return;
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    const char* upTo = fP - (reinterpret_cast<std::uintptr_t>(fP) % page);
+    if (upTo > fReleased) ::madvise(const_cast<char*>(fReleased), size_t(upTo - fReleased), MADV_DONTNEED);
+    fReleased = upTo;
+  }
+
   const char* fP;
   const char* fEnd;
   Handler& fHandler;
+  const char* fReleased;
   std::string fText;
   std::string fToken;
 };
@@ -1151,17 +1168,17 @@ class FastScanner {
 // ahead and the drawing turned out to be faulty or out of the order the host
 // writes (reading the whole tree then names the fault as the file's order
 // has it), or the fast scanner gave up on the text.
-std::unique_ptr<Document> Parse(const std::string& text, const std::string& fileName, bool fast) {
+std::unique_ptr<Document> Parse(std::string_view text, const std::string& fileName, bool fast, bool release = false) {
   Json root;
   auto doc = std::make_unique<Document>();
   Reader reader(fileName, *doc);
   TreeBuilder builder(root, text, fileName, fast ? &reader : nullptr);
   if (fast) {
-    FastScanner<TreeBuilder> scanner(text, builder);
+    FastScanner<TreeBuilder> scanner(text, builder, release);
     if (scanner.Run() != FastScanner<TreeBuilder>::kDone) return nullptr;
   } else {
     try {
-      Json::sax_parse(text, &builder);
+      Json::sax_parse(text.begin(), text.end(), &builder);
     } catch (const nlohmann::json::parse_error& e) {
       std::string what = e.what();
       size_t colon = what.rfind(": ");
@@ -1192,7 +1209,29 @@ std::unique_ptr<Document> ParseDrawingTree(const std::string& text, const std::s
   return Parse(text, fileName, false);
 }
 
-std::unique_ptr<Document> LoadDrawing(const fs::path& file) {
+namespace {
+
+// Memory of its own for a file's text: its pages can be given back while
+// the text is read.
+class PageBuffer {
+ public:
+  explicit PageBuffer(size_t size) : fSize(size) {
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    fData = p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+  }
+  PageBuffer(const PageBuffer&) = delete;
+  PageBuffer& operator=(const PageBuffer&) = delete;
+  ~PageBuffer() {
+    if (fData) ::munmap(fData, fSize);
+  }
+  char* data() const { return fData; }
+
+ private:
+  char* fData;
+  size_t fSize;
+};
+
+std::string ReadText(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw DrawingFileError(file.string() + ": cannot open the drawing file");
   // One buffer of the file's size: no copies of a large drawing's text.
@@ -1203,7 +1242,25 @@ std::unique_ptr<Document> LoadDrawing(const fs::path& file) {
   char chunk[1 << 16];
   while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, size_t(in.gcount()));
   if (in.bad()) throw DrawingFileError(file.string() + ": cannot read the drawing file");
-  return ParseDrawing(text, file.string());
+  return text;
+}
+
+}  // namespace
+
+std::unique_ptr<Document> LoadDrawing(const fs::path& file) {
+  // A large drawing is first read by the fast path from pages given back as
+  // it goes, so that its text and its document are never held at once;
+  // anything that path does not take reads the file again the old way.
+  std::error_code ec;
+  const auto size = fs::file_size(file, ec);
+  if (!ec && size > 0 && fs::is_regular_file(file, ec)) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw DrawingFileError(file.string() + ": cannot open the drawing file");
+    PageBuffer buffer{size_t(size)};
+    if (buffer.data() && in.read(buffer.data(), std::streamsize(size)) && in.peek() == std::ifstream::traits_type::eof())
+      if (auto doc = Parse(std::string_view(buffer.data(), size_t(size)), file.string(), true, true)) return doc;
+  }
+  return ParseDrawing(ReadText(file), file.string());
 }
 
 std::string FormatDrawing(const Document& document) {

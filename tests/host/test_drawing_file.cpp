@@ -208,6 +208,48 @@ TEST(DrawingFile, SaveAndLoadThroughAFile) {
   EXPECT_THROW(host::LoadDrawing(dir.path / "absent.json"), DrawingFileError);
 }
 
+// A large file's text is given back while the fast path reads it; whatever
+// that path does not take must still be read from the whole file, as the
+// tree reads it.
+TEST(DrawingFile, LargeFilesTheFastPathGivesUpOnLoadAsTheTreeDoes) {
+  testing_support::TempDir dir;
+  std::string polygons;
+  for (int i = 0; i < 60; ++i)
+    polygons += "{\"type\":25,\"class\":\"C\",\"name\":\"" + std::string(40000, 'n') + std::to_string(i) +
+                "\",\"vertices\":[[" + std::to_string(i) + ",0,0],[1,0,0],[1,1,0]]},\n";
+  polygons += "{\"type\":25,\"name\":\"last\"}";
+  const std::string head = "{\"format\":\"solvane-drawing\",\"version\":1,";
+  const std::string layer = "\"objects\":[{\"type\":31,\"children\":[" + polygons + "]}]";
+  const std::string classes = "\"classes\":[{\"name\":\"C\"}]";
+  const std::string texts[] = {
+      head + classes + "," + layer + "}",            // loads by the fast path
+      head + classes + "," + layer + ",\"x\":1}",    // a fault found at the very end
+      head + layer + "," + classes + "}",            // the class comes after the objects that use it
+      head + classes + "," + layer,                  // not valid JSON at the end
+  };
+  const auto file = dir.path / "large.json";
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(text.size() - 40));
+    ASSERT_GT(text.size(), size_t(2) << 20);
+    std::ofstream(file, std::ios::binary) << text;
+    std::string loadError, treeError;
+    std::unique_ptr<Document> loaded, tree;
+    try {
+      loaded = host::LoadDrawing(file);
+    } catch (const DrawingFileError& e) {
+      loadError = e.what();
+    }
+    try {
+      tree = host::ParseDrawingTree(text, file.string());
+    } catch (const DrawingFileError& e) {
+      treeError = e.what();
+    }
+    EXPECT_EQ(loadError, treeError);
+    ASSERT_EQ(bool(loaded), bool(tree));
+    if (loaded) EXPECT_EQ(host::FirstDifference(*loaded, *tree), "");
+  }
+}
+
 // A save killed halfway leaves its temporary file; the next save of that
 // drawing removes those of processes that have ended, and nothing else.
 TEST(DrawingFile, ASaveRemovesTheTemporaryFilesOfKilledSaves) {
