@@ -31,6 +31,16 @@ constexpr const char* kFormatName = "solvane-drawing";
 constexpr int kFormatVersion = 1;
 constexpr size_t kMaxDepth = 64;
 
+// A drawing object of the commonest members only, as the fast scanner reads
+// it straight from the text.
+struct PlainObject {
+  Sint16 type = 0;
+  bool hasName = false, hasClass = false, hasClosed = false, hasSelected = false, hasVertices = false;
+  bool closed = false, selected = false;
+  std::string name, className;
+  std::vector<WorldPt3> vertices;
+};
+
 // Reads one JSON document into a Document, naming the place of every problem
 // as a JSON pointer.
 class Reader {
@@ -307,6 +317,24 @@ class Reader {
   // follow the file's order), until its place in the list comes.
   void ReadAhead(const Json& item, const std::string& at, size_t depth) {
     ReadObject(item, at, &fWaiting, depth, false);
+  }
+  // Reads ahead an object the scanner read itself, as ReadObject would;
+  // false, with nothing changed, for one whose class is not known.
+  bool ReadAhead(PlainObject& p) {
+    InternalIndex classId = fDoc.noneClassId();
+    if (p.hasClass) {
+      auto c = std::find_if(fDoc.classes().begin(), fDoc.classes().end(),
+                            [&](const HostClass& k) { return k.name == p.className; });
+      if (c == fDoc.classes().end()) return false;
+      classId = c->id;
+    }
+    HostObject* o = fDoc.NewObject(p.type, std::string(), &fWaiting);
+    o->name = std::move(p.name);
+    o->classId = classId;
+    if (p.hasSelected) o->selected = p.selected;
+    if (p.hasVertices) o->vertices = std::move(p.vertices);
+    if (p.hasClosed) o->closed = p.closed;
+    return true;
   }
   // Whether every object read ahead found its place.
   bool AllPlaced() const { return fPlaced == fWaiting.children.size(); }
@@ -799,6 +827,27 @@ class TreeBuilder {
     throw e;
   }
 
+  // Whether an object starting now may be read straight from the text.
+  bool PlainWanted() const {
+    if (!fAhead || fStack.empty()) return false;
+    const Level& list = fStack.back();
+    return list.kind == kObjectList && list.depth >= 1 && list.depth <= kMaxDepth;
+  }
+  bool Plain(PlainObject& p) {
+    if (!fAhead->ReadAhead(p)) return false;
+    ++fReadAhead;
+    Level& list = fStack.back();
+    auto& items = list.value->get_ref<Json::array_t&>();
+    if (!items.empty() && items.back().is_binary()) {
+      auto& mark = items.back().get_binary();
+      mark.set_subtype(mark.subtype() + 1);
+      ++list.collapsed;
+    } else {
+      items.push_back(Json::binary({}, 1));
+    }
+    return true;
+  }
+
   bool aheadFailed() const { return fAheadFailed; }
   size_t readAhead() const { return fReadAhead; }
 
@@ -915,7 +964,13 @@ class FastScanner {
   Result Value(int depth) {
     if (fP == fEnd || depth > kMaxNesting) return kGaveUp;
     switch (*fP) {
-      case '{': return Object(depth);
+      case '{':
+        if (fHandler.PlainWanted()) {
+          const char* start = fP;
+          if (PlainObjectRead()) return kDone;
+          fP = start;
+        }
+        return Object(depth);
       case '[': return Array(depth);
       case '"': {
         if (!String()) return kGaveUp;
@@ -983,6 +1038,131 @@ class FastScanner {
       ++fP;
       Space();
     }
+  }
+
+  // An object of only the commonest members, each once, read and handed to
+  // the handler whole; false for anything else (the caller reads it the
+  // general way from the same place).
+  bool PlainObjectRead() {
+    PlainObject p;
+    bool hasType = false;
+    ++fP;
+    Space();
+    for (;;) {
+      if (fP == fEnd || *fP != '"' || !String()) return false;
+      Space();
+      if (fP == fEnd || *fP != ':') return false;
+      ++fP;
+      Space();
+      if (fText == "type" && !hasType) {
+        double v = 0;
+        bool integer = false;
+        if (!NumberValue(v, integer) || !integer || v < 2 || v > 32767) return false;
+        p.type = Sint16(v);
+        hasType = true;
+      } else if ((fText == "name" && !p.hasName) || (fText == "class" && !p.hasClass)) {
+        bool isName = fText == "name";
+        if (fP == fEnd || *fP != '"' || !String()) return false;
+        (isName ? p.name : p.className) = fText;
+        (isName ? p.hasName : p.hasClass) = true;
+      } else if ((fText == "closed" && !p.hasClosed) || (fText == "selected" && !p.hasSelected)) {
+        bool value = Word("true", 4);
+        if (!value && !Word("false", 5)) return false;
+        if (fText == "closed") p.closed = value, p.hasClosed = true;
+        else p.selected = value, p.hasSelected = true;
+      } else if (fText == "vertices" && !p.hasVertices) {
+        if (!PlainVertices(p.vertices)) return false;
+        p.hasVertices = true;
+      } else {
+        return false;
+      }
+      Space();
+      if (fP == fEnd) return false;
+      if (*fP == '}') break;
+      if (*fP != ',') return false;
+      ++fP;
+      Space();
+    }
+    if (!hasType) return false;
+    ++fP;
+    return fHandler.Plain(p);
+  }
+
+  // [[x, y, z], ...], at most 32767 points.
+  bool PlainVertices(std::vector<WorldPt3>& out) {
+    if (fP == fEnd || *fP != '[') return false;
+    ++fP;
+    Space();
+    if (fP < fEnd && *fP == ']') return ++fP, true;
+    for (;;) {
+      if (fP == fEnd || *fP != '[' || out.size() == 32767) return false;
+      ++fP;
+      double v[3];
+      for (int k = 0; k < 3; ++k) {
+        Space();
+        bool integer = false;
+        if (!NumberValue(v[k], integer)) return false;
+        Space();
+        if (fP == fEnd || *fP != (k < 2 ? ',' : ']')) return false;
+        ++fP;
+      }
+      out.emplace_back(v[0], v[1], v[2]);
+      Space();
+      if (fP == fEnd) return false;
+      if (*fP == ']') return ++fP, true;
+      if (*fP != ',') return false;
+      ++fP;
+      Space();
+    }
+  }
+
+  // A number as the library gives it and a double takes it: integers
+  // through their 64-bit value.
+  bool NumberValue(double& out, bool& integer) {
+    const char* start = fP;
+    const char* p = fP;
+    bool negative = p < fEnd && *p == '-';
+    if (negative) ++p;
+    if (p == fEnd || !Digit(*p)) return false;
+    if (*p == '0') {
+      ++p;
+    } else {
+      while (p < fEnd && Digit(*p)) ++p;
+    }
+    integer = true;
+    if (p < fEnd && *p == '.') {
+      integer = false;
+      ++p;
+      if (p == fEnd || !Digit(*p)) return false;
+      while (p < fEnd && Digit(*p)) ++p;
+    }
+    if (p < fEnd && (*p == 'e' || *p == 'E')) {
+      integer = false;
+      ++p;
+      if (p < fEnd && (*p == '+' || *p == '-')) ++p;
+      if (p == fEnd || !Digit(*p)) return false;
+      while (p < fEnd && Digit(*p)) ++p;
+    }
+    if (integer) {
+      bool ok;
+      if (negative) {
+        Json::number_integer_t v = 0;
+        auto [end, ec] = std::from_chars(start, p, v);
+        ok = ec == std::errc() && end == p;
+        out = double(v);
+      } else {
+        Json::number_unsigned_t v = 0;
+        auto [end, ec] = std::from_chars(start, p, v);
+        ok = ec == std::errc() && end == p;
+        out = double(v);
+      }
+      if (!ok) return false;  // beyond 64 bits: the general way decides
+    } else {
+      auto [end, ec] = std::from_chars(start, p, out);
+      if (ec != std::errc() || end != p || !std::isfinite(out)) return false;
+    }
+    fP = p;
+    return true;
   }
 
   static bool Digit(char c) { return c >= '0' && c <= '9'; }

@@ -498,8 +498,12 @@ TEST(DrawingFile, ScannerReadsAsTheLibraryDoes) {
                                    "{\"type\": \"real\", \"value\": ") + value + "}}}]}]}";
     std::string named = std::string("{\"format\": \"solvane-drawing\", \"version\": 1, \"objects\": [\n"
                                     "  {\"type\": 31, \"children\": [{\"type\": 25, \"name\": ") + value + "}]}]}";
+    // the commonest members, which the scanner reads straight into the object
+    std::string plain = std::string("{\"format\": \"solvane-drawing\", \"version\": 1, \"objects\": [\n"
+                                    "  {\"type\": 31, \"children\": [{\"type\": 25, \"closed\": true, \"vertices\": [[0, ") +
+                        value + ", 1],[2,3,4]]}, {\"class\": \"None\", \"type\": 25, \"selected\": true}]}]}";
     for (const std::string& t :
-         {text, named, "\t " + text + " \r\n", text + " x", std::string("[") + value + "]"}) {
+         {text, named, plain, "\t " + text + " \r\n", text + " x", std::string("[") + value + "]"}) {
       SCOPED_TRACE(t);
       std::string fast, tree;
       std::unique_ptr<Document> a, b;
@@ -520,6 +524,8 @@ TEST(DrawingFile, ScannerReadsAsTheLibraryDoes) {
         const host::HostObject* pb = b->topLevel()[0]->children[0];
         if (pa->variables().count(5))
           EXPECT_EQ(std::signbit(pa->variables().at(5).GetReal()), std::signbit(pb->variables().at(5).GetReal()));
+        if (!pa->vertices.empty())
+          EXPECT_EQ(std::signbit(pa->vertices[0].y), std::signbit(pb->vertices[0].y));
       }
     }
   }
