@@ -1094,6 +1094,7 @@ class FastScanner {
     ++fP;
     Space();
     if (fP < fEnd && *fP == ']') return ++fP, true;
+    out.reserve(4);  // most polygons are quads: one allocation
     for (;;) {
       if (fP == fEnd || *fP != '[' || out.size() == 32767) return false;
       ++fP;
