@@ -300,14 +300,18 @@ class Reader {
   void ReadObjects(const Json& list, const std::string& place, HostObject* parent, size_t depth) {
     if (!list.is_array()) Fail(place, "expected a list");
     if (depth > kMaxDepth) Fail(place, "objects nested deeper than " + std::to_string(kMaxDepth));
-    if (parent) parent->children.reserve(parent->children.size() + list.size());
-    for (size_t i = 0; i < list.size(); ++i) {
-      const Json& item = list[i];
+    if (parent) {
+      size_t count = 0;
+      for (const Json& item : list) count += item.is_binary() ? size_t(item.get_binary().subtype()) : 1;
+      parent->children.reserve(parent->children.size() + count);
+    }
+    size_t index = 0;  // in the file's list, where a mark stands for its run
+    for (const Json& item : list) {
       if (item.is_binary() && parent) {
-        for (auto n = item.get_binary().subtype(); n > 0; --n) AttachRead(parent);
+        for (auto n = item.get_binary().subtype(); n > 0; --n, ++index) AttachRead(parent);
         continue;
       }
-      ReadObject(item, place + "/" + std::to_string(i), parent, depth, true);
+      ReadObject(item, place + "/" + std::to_string(index++), parent, depth, true);
     }
   }
 
