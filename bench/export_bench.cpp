@@ -334,7 +334,7 @@ std::size_t ExactHash(const Stream& s, double& seconds) {
 // The drawing in the document: one layer, optional nested groups per run of n quads.
 void BuildDocument(host::Document& doc, const grid::Options& o) {
   host::HostObject* layer = doc.NewObject(kLayerType, "Grid", nullptr);
-  layer->projection = 6;
+  layer->edit().projection = 6;
   std::vector<InternalIndex> classes;
   for (int m = 0; m < o.materials; ++m) {
     char name[16];

@@ -4,8 +4,9 @@
 // its peak memory (resident set, above what was in use before) per MB of
 // file, so that the file's own text counts too.
 //
-//   host_load_bench [--grid=N,...] [Google Benchmark flags]
-//   (default grids 250 and 500: 250k and 1M corners)
+//   host_load_bench [--grid=N,...] [--drawing=FILE,...] [Google Benchmark flags]
+//   (default grids 250 and 500: 250k and 1M corners; --drawing loads the
+//   files given instead, e.g. compact JSON from make_grid_drawing)
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -67,11 +68,10 @@ fs::path DrawingFor(int n) {
 }
 
 std::vector<fs::path> gFiles;
+std::vector<fs::path> gGiven;
 
-void BM_LoadGrid(benchmark::State& state) {
-  const int n = int(state.range(0));
-  const fs::path file = DrawingFor(n);
-  gFiles.push_back(file);
+// Loads the file on every iteration; reports MB/s and the peak per MB.
+void LoadFile(benchmark::State& state, const fs::path& file) {
   const double megabytes = double(fs::file_size(file)) / 1e6;
   std::vector<double> peaks;
   for (auto _ : state) {
@@ -89,13 +89,22 @@ void BM_LoadGrid(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(fs::file_size(file)));
-  state.counters["corners"] = double(n) * n * 4;
   state.counters["file_MB"] = megabytes;
   if (!peaks.empty()) {
     std::sort(peaks.begin(), peaks.end());
     state.counters["peak_MB_per_MB"] = peaks[peaks.size() / 2];
   }
 }
+
+void BM_LoadGrid(benchmark::State& state) {
+  const int n = int(state.range(0));
+  const fs::path file = DrawingFor(n);
+  gFiles.push_back(file);
+  LoadFile(state, file);
+  state.counters["corners"] = double(n) * n * 4;
+}
+
+void BM_LoadFile(benchmark::State& state) { LoadFile(state, gGiven[size_t(state.range(0))]); }
 
 // The handle check of every callback: resolving live handles in a random
 // order, so that caches do not help.
@@ -130,6 +139,14 @@ int main(int argc, char** argv) {
   std::vector<int> grids = {250, 500};
   std::vector<char*> rest;
   for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::strncmp(argv[i], "--drawing=", 10) == 0) {
+      for (const char* p = argv[i] + 10; *p;) {
+        const char* end = std::strchr(p, ',');
+        gGiven.emplace_back(end ? std::string(p, end) : std::string(p));
+        p = end ? end + 1 : p + std::strlen(p);
+      }
+      continue;
+    }
     if (i > 0 && std::strncmp(argv[i], "--grid=", 7) == 0) {
       grids.clear();
       for (const char* p = argv[i] + 7; *p;) {
@@ -141,8 +158,14 @@ int main(int argc, char** argv) {
     }
     rest.push_back(argv[i]);
   }
-  auto* b = benchmark::RegisterBenchmark("LoadGrid", BM_LoadGrid)->Unit(benchmark::kMillisecond);
-  for (int n : grids) b->Arg(n);
+  if (gGiven.empty()) {
+    auto* b = benchmark::RegisterBenchmark("LoadGrid", BM_LoadGrid)->Unit(benchmark::kMillisecond);
+    for (int n : grids) b->Arg(n);
+  }
+  for (size_t i = 0; i < gGiven.size(); ++i)
+    benchmark::RegisterBenchmark(("LoadFile/" + gGiven[i].filename().string()).c_str(), BM_LoadFile)
+        ->Arg(int64_t(i))
+        ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ResolveHandles", BM_ResolveHandles)->Arg(1 << 20);
   benchmark::RegisterBenchmark("WalkMembers", BM_WalkMembers)->Arg(1000)->Arg(10000)->Arg(30000);
   int count = int(rest.size());

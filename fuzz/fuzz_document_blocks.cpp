@@ -126,12 +126,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TSColor table(false);
     table.SetDataTS(second.get());
     std::vector<std::vector<char>> before;
-    for (host::HostObject* o : header->auxList) before.push_back(o->bytes);
+    for (host::HostObject* o : header->auxList()) before.push_back(o->bytes());
     Check(table.LoadTabShaders(1) == 0);
     CheckBlock(*second, none);
     // A damaged set gives at most the records that 'SHAC' holds whole.
     host::HostObject* shac = doc.FindDataObject(header, kTabColorsTag);
-    const size_t whole = shac && shac->bytes.size() > 84 ? (shac->bytes.size() - 84) / sizeof(ColorRecordDO) : 0;
+    const size_t whole = shac && shac->bytes().size() > 84 ? (shac->bytes().size() - 84) / sizeof(ColorRecordDO) : 0;
     if (table.LoadedDamaged())
       Check(size_t(table.NbMatiere()) <= whole);
     else
@@ -146,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (damaged) {
       // Unchanged, the table read from a damaged set leaves the document be.
       std::vector<std::vector<char>> after;
-      for (host::HostObject* o : header->auxList) after.push_back(o->bytes);
+      for (host::HostObject* o : header->auxList()) after.push_back(o->bytes());
       Check(after == before);
     } else {
       // Written back: the block announces only what 'SHAC' holds.

@@ -78,7 +78,7 @@ Sint32 GetHandleSize(CallBackPtr cbp, Handle h) {
   Count(cbp);
   HostObject* object = Doc(cbp).Resolve(h);
   if (!object) return 0;
-  return object->type == kDataObjectType ? Sint32(object->bytes.size()) : 0;
+  return object->type == kDataObjectType ? Sint32(object->bytes().size()) : 0;
 }
 
 void DeleteAuxObject(CallBackPtr cbp, MCObjectHandle object, MCObjectHandle owner) {
@@ -208,14 +208,14 @@ void ResetAllObjectsVisibility(CallBackPtr cbp) {
 InternalIndex GetTextureRef(CallBackPtr cbp, MCObjectHandle h, Sint16 part, Boolean resolveByClass) {
   HostObject* o = Obj(cbp, h);
   if (!o) return 0;
-  auto it = o->textures.find(part);
-  if (it != o->textures.end() && it->second != 0) return it->second;
+  auto it = o->textures().find(part);
+  if (it != o->textures().end() && it->second != 0) return it->second;
   HostClass* c = resolveByClass ? Doc(cbp).FindClass(o->classId) : nullptr;
   return c ? c->texture : 0;
 }
 
 void SetTextureRef(CallBackPtr cbp, MCObjectHandle h, InternalIndex texture, Sint16 part) {
-  if (HostObject* o = Obj(cbp, h)) o->textures[part] = texture;
+  if (HostObject* o = Obj(cbp, h)) o->edit().textures[part] = texture;
 }
 
 void InternalIndexToNameN(CallBackPtr cbp, InternalIndex index, TXString& name) {
@@ -248,8 +248,8 @@ MCObjectHandle FirstMemberObj(CallBackPtr cbp, MCObjectHandle h) {
 MCObjectHandle NextObject(CallBackPtr cbp, MCObjectHandle h) {
   HostObject* o = Obj(cbp, h);
   if (!o || o == Doc(cbp).header()) return nullptr;
-  if (o->owner) {  // auxiliary objects: the next in the owner's list
-    const auto& list = o->owner->auxList;
+  if (o->owner()) {  // auxiliary objects: the next in the owner's list
+    const auto& list = o->owner()->auxList();
     auto it = std::find(list.begin(), list.end(), o);
     return it != list.end() && it + 1 != list.end() ? (*(it + 1))->handle() : nullptr;
   }
@@ -327,12 +327,12 @@ void ForEachObject(CallBackPtr cbp, Sint16 options, GS_ForEachObjectProcPtr proc
 void GetObjectVariable(CallBackPtr cbp, MCObjectHandle h, Sint16 selector, TVariableBlock& value) {
   HostObject* o = Obj(cbp, h);
   if (!o) return;
-  auto it = o->variables.find(selector);
-  if (it != o->variables.end()) value = it->second;
+  auto it = o->variables().find(selector);
+  if (it != o->variables().end()) value = it->second;
 }
 
 void SetObjectVariable(CallBackPtr cbp, MCObjectHandle h, Sint16 selector, const TVariableBlock& value) {
-  if (HostObject* o = Obj(cbp, h)) o->variables[selector] = value;
+  if (HostObject* o = Obj(cbp, h)) o->edit().variables[selector] = value;
 }
 
 void GetProgramVariable(CallBackPtr cbp, Sint16 selector, TVariableBlock& value) {
@@ -380,12 +380,12 @@ void SetPolyShapeClose(CallBackPtr cbp, MCObjectHandle h, Boolean closed) {
 
 MCObjectHandle GetDefinition(CallBackPtr cbp, MCObjectHandle h) {
   HostObject* o = Obj(cbp, h);
-  return o && o->definition && Doc(cbp).Resolve(o->definition->handle()) ? o->definition->handle() : nullptr;
+  return o && o->definition() && Doc(cbp).Resolve(o->definition()->handle()) ? o->definition()->handle() : nullptr;
 }
 
 Sint16 GetSymbolDefinitionType(CallBackPtr cbp, MCObjectHandle h) {
   HostObject* o = Obj(cbp, h);
-  return o ? o->symbolDefinitionType : 0;
+  return o ? o->symbolDefinitionType() : 0;
 }
 
 }  // namespace cb

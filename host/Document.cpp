@@ -6,9 +6,17 @@
 
 namespace host {
 
+const HostObjectExtra HostObject::kNoExtra;
+
+HostObjectExtra& HostObject::edit() {
+  if (!fExtra) fExtra = std::make_unique<HostObjectExtra>();
+  return *fExtra;
+}
+
 std::vector<char> HostObject::Payload() const {
-  if (bytes.size() <= kDataObjectHostPart) return {};
-  return std::vector<char>(bytes.begin() + kDataObjectHostPart, bytes.end());
+  const std::vector<char>& b = bytes();
+  if (b.size() <= kDataObjectHostPart) return {};
+  return std::vector<char>(b.begin() + kDataObjectHostPart, b.end());
 }
 
 namespace {
@@ -143,12 +151,12 @@ HostObject* Document::NewPoly3D(HostObject* parent, const std::vector<WorldPt3>&
 
 namespace {
 // Marks a slot whose object was deleted, so that searches go on past it.
-const MCObjectHandle kErased = reinterpret_cast<MCObjectHandle>(alignof(char*));
+HostObject* const kErased = reinterpret_cast<HostObject*>(alignof(HostObject));
 }  // namespace
 
 Document::ObjectTable::~ObjectTable() {
-  for (Slot& s : fSlots)
-    if (s.object) delete s.object;
+  for (Slot s : fSlots)
+    if (s && s != kErased) delete s;
 }
 
 size_t Document::ObjectTable::Index(MCObjectHandle h) const {
@@ -160,41 +168,39 @@ void Document::ObjectTable::Grow() {
   std::vector<Slot> old = std::move(fSlots);
   // Double when mostly live; rebuild at the same size when mostly erased.
   size_t size = old.empty() ? 64 : (fLive * 4 >= old.size() ? old.size() * 2 : old.size());
-  fSlots.assign(size, Slot{});
+  fSlots.assign(size, nullptr);
   fShift = 64;
   for (size_t n = size; n > 1; n >>= 1) --fShift;
   fUsed = fLive;
-  for (const Slot& s : old) {
-    if (!s.object) continue;
-    size_t i = Index(s.handle);
-    while (fSlots[i].handle) i = (i + 1) & (fSlots.size() - 1);
+  for (Slot s : old) {
+    if (!s || s == kErased) continue;
+    size_t i = Index(s->handle());
+    while (fSlots[i]) i = (i + 1) & (fSlots.size() - 1);
     fSlots[i] = s;
   }
 }
 
 void Document::ObjectTable::Insert(std::unique_ptr<HostObject> object) {
   if ((fUsed + 1) * 2 > fSlots.size()) Grow();
-  MCObjectHandle h = object->handle();
-  size_t i = Index(h);
-  while (fSlots[i].handle && fSlots[i].handle != kErased) i = (i + 1) & (fSlots.size() - 1);
-  if (!fSlots[i].handle) ++fUsed;
-  fSlots[i] = {h, object.release()};
+  size_t i = Index(object->handle());
+  while (fSlots[i] && fSlots[i] != kErased) i = (i + 1) & (fSlots.size() - 1);
+  if (!fSlots[i]) ++fUsed;
+  fSlots[i] = object.release();
   ++fLive;
 }
 
 HostObject* Document::ObjectTable::Find(MCObjectHandle h) const {
-  if (!h || h == kErased || fSlots.empty()) return nullptr;
-  for (size_t i = Index(h); fSlots[i].handle; i = (i + 1) & (fSlots.size() - 1))
-    if (fSlots[i].handle == h) return fSlots[i].object;
+  if (!h || fSlots.empty()) return nullptr;
+  for (size_t i = Index(h); fSlots[i]; i = (i + 1) & (fSlots.size() - 1))
+    if (fSlots[i] != kErased && fSlots[i]->handle() == h) return fSlots[i];
   return nullptr;
 }
 
 void Document::ObjectTable::Erase(HostObject* object) {
-  MCObjectHandle h = object->handle();
   if (fSlots.empty()) return;
-  for (size_t i = Index(h); fSlots[i].handle; i = (i + 1) & (fSlots.size() - 1))
-    if (fSlots[i].handle == h) {
-      fSlots[i] = {kErased, nullptr};
+  for (size_t i = Index(object->handle()); fSlots[i]; i = (i + 1) & (fSlots.size() - 1))
+    if (fSlots[i] == object) {
+      fSlots[i] = kErased;
       --fLive;
       delete object;
       return;
@@ -227,16 +233,17 @@ HostObject* Document::NewDataObject(HostObject* owner, OSType tag, Sint64 totalS
   if (!owner || totalSize < Sint64(kDataObjectHostPart) || totalSize > (Sint64(1) << 30)) return nullptr;
   auto object = std::make_unique<HostObject>();
   object->type = kDataObjectType;
-  object->tag = tag;
-  object->owner = owner;
-  object->bytes.assign(size_t(totalSize), 0);
+  HostObjectExtra& data = object->edit();
+  data.tag = tag;
+  data.owner = owner;
+  data.bytes.assign(size_t(totalSize), 0);
   // The host part: the tag and the total size, big-endian, then zeros.
-  for (int i = 0; i < 4; ++i) object->bytes[i] = char(tag >> (24 - 8 * i));
-  for (int i = 0; i < 4; ++i) object->bytes[4 + i] = char(Uint32(totalSize) >> (24 - 8 * i));
+  for (int i = 0; i < 4; ++i) data.bytes[i] = char(tag >> (24 - 8 * i));
+  for (int i = 0; i < 4; ++i) data.bytes[4 + i] = char(Uint32(totalSize) >> (24 - 8 * i));
   HostObject* raw = Adopt(std::move(object));
   // Data objects hand out their bytes through the master pointer.
-  raw->master = raw->bytes.data();
-  owner->auxList.push_back(raw);
+  raw->master = data.bytes.data();
+  owner->edit().auxList.push_back(raw);
   return raw;
 }
 
@@ -244,29 +251,29 @@ HostObject* Document::NewAuxObject(HostObject* owner, Sint16 type) {
   if (!owner) return nullptr;
   auto object = std::make_unique<HostObject>();
   object->type = type;
-  object->owner = owner;
+  object->edit().owner = owner;
   HostObject* raw = Adopt(std::move(object));
-  owner->auxList.push_back(raw);
+  owner->edit().auxList.push_back(raw);
   return raw;
 }
 
 HostObject* Document::AttachData(HostObject* owner, OSType tag, const std::vector<char>& payload) {
   HostObject* object = NewDataObject(owner, tag, Sint64(kDataObjectHostPart + payload.size()));
   if (object && !payload.empty())
-    std::memcpy(object->bytes.data() + kDataObjectHostPart, payload.data(), payload.size());
+    std::memcpy(object->edit().bytes.data() + kDataObjectHostPart, payload.data(), payload.size());
   return object;
 }
 
 HostObject* Document::FindDataObject(HostObject* owner, OSType tag) const {
   if (!owner) return nullptr;
-  for (HostObject* aux : owner->auxList)
-    if (aux->type == kDataObjectType && aux->tag == tag) return aux;
+  for (HostObject* aux : owner->auxList())
+    if (aux->type == kDataObjectType && aux->tag() == tag) return aux;
   return nullptr;
 }
 
 bool Document::DeleteAux(HostObject* object, HostObject* owner) {
-  if (!object || !owner || object->owner != owner) return false;
-  auto& list = owner->auxList;
+  if (!object || !owner || object->owner() != owner) return false;
+  auto& list = owner->edit().auxList;
   auto it = std::find(list.begin(), list.end(), object);
   if (it == list.end()) return false;
   list.erase(it);
@@ -275,7 +282,7 @@ bool Document::DeleteAux(HostObject* object, HostObject* owner) {
 }
 
 void Document::Free(HostObject* object) {
-  for (HostObject* aux : object->auxList) Free(aux);
+  for (HostObject* aux : object->auxList()) Free(aux);
   for (HostObject* child : object->children) Free(child);
   fObjects.Erase(object);
 }

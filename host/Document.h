@@ -69,39 +69,18 @@ struct HostTexture {
   std::string name;
 };
 
-struct HostObject {
-  // A handle is the address of this member; it must stay the first one.
-  char* master = nullptr;
-  Sint16 type = 0;
-  std::string name;
-  HostObject* parent = nullptr;
-  std::vector<HostObject*> children;
-  size_t siblingIndex = 0;  // where it was last seen among its siblings: a hint
+// The parts of a host object that few objects use (data objects, textures,
+// variables, symbols, layers, solids, walls, records): kept apart and made
+// only when one of them is set, as a drawing is mostly plain polygons.
+struct HostObjectExtra {
   std::vector<HostObject*> auxList;  // data objects hanging on this object
-
   // Data objects only: the tag and the whole block, host part first.
   OSType tag = 0;
   HostObject* owner = nullptr;
   std::vector<char> bytes;
 
-  // Drawing objects.
-  InternalIndex classId = 0;
-  Sint16 visibility = kVisibilityVisible;
-  bool selected = false;
-  Sint32 uniqueId = 0;  // given when the object is named
-  ObjectColorType colors;
-  bool fillColorByClass = false;
-  bool penColorByClass = false;
-  Sint32 fillPattern = 1;
-  bool fillPatByClass = false;
-  Sint32 penPattern = 2;
-  bool penPatByClass = false;
-  Sint16 lineWeight = 10;
-  bool lineWeightByClass = false;
   std::map<Sint16, InternalIndex> textures;  // texture part -> texture
   std::map<Sint16, TVariableBlock> variables;
-  std::vector<WorldPt3> vertices;  // polygons
-  bool closed = false;
   HostObject* definition = nullptr;  // symbols: their definition; layer links: the layer
   TransformMatrix matrix;            // symbols, layer links: placement; viewports: the model matrix
   bool hasModelMatrix = false;       // viewports
@@ -115,10 +94,67 @@ struct HostObject {
   double extrudeBottom = 0;      // extrudes
   double extrudeTop = 0;
   Sint64 planarRef = -1;         // the working plane it lies in (0 the layer plane); -1 none
+};
+
+struct HostObject {
+  // A handle is the address of this member; it must stay the first one.
+  char* master = nullptr;
+  HostObject* parent = nullptr;
+  std::vector<HostObject*> children;
+  std::string name;
+  std::vector<WorldPt3> vertices;  // polygons
+  Uint32 siblingIndex = 0;  // where it was last seen among its siblings: a hint
+  Sint16 type = 0;
+
+  // Drawing objects.
+  Sint16 visibility = kVisibilityVisible;
+  InternalIndex classId = 0;
+  Sint32 uniqueId = 0;  // given when the object is named
+  ObjectColorType colors;
+  Sint32 fillPattern = 1;
+  Sint32 penPattern = 2;
+  Sint16 lineWeight = 10;
+  bool selected = false;
+  bool closed = false;
+  bool fillColorByClass = false;
+  bool penColorByClass = false;
+  bool fillPatByClass = false;
+  bool penPatByClass = false;
+  bool lineWeightByClass = false;
+
+  HostObject() = default;
+  HostObject(const HostObject&) = delete;
+  HostObject& operator=(const HostObject&) = delete;
 
   MCObjectHandle handle() { return &master; }
   // The plug-in's part of a data object.
   std::vector<char> Payload() const;
+
+  // The rarely used parts: read without making them, changed through edit().
+  const HostObjectExtra& extra() const { return fExtra ? *fExtra : kNoExtra; }
+  HostObjectExtra& edit();
+  const std::vector<HostObject*>& auxList() const { return extra().auxList; }
+  OSType tag() const { return extra().tag; }
+  HostObject* owner() const { return extra().owner; }
+  const std::vector<char>& bytes() const { return extra().bytes; }
+  const std::map<Sint16, InternalIndex>& textures() const { return extra().textures; }
+  const std::map<Sint16, TVariableBlock>& variables() const { return extra().variables; }
+  HostObject* definition() const { return extra().definition; }
+  const TransformMatrix& matrix() const { return extra().matrix; }
+  bool hasModelMatrix() const { return extra().hasModelMatrix; }
+  const std::vector<HostPolygon>& mesh() const { return extra().mesh; }
+  Sint16 projection() const { return extra().projection; }
+  double layerScale() const { return extra().layerScale; }
+  Sint16 symbolDefinitionType() const { return extra().symbolDefinitionType; }
+  const std::shared_ptr<HostRecordData>& recordData() const { return extra().recordData; }
+  const HostWall& wall() const { return extra().wall; }
+  double extrudeBottom() const { return extra().extrudeBottom; }
+  double extrudeTop() const { return extra().extrudeTop; }
+  Sint64 planarRef() const { return extra().planarRef; }
+
+ private:
+  static const HostObjectExtra kNoExtra;
+  std::unique_ptr<HostObjectExtra> fExtra;
 };
 
 class Document {
@@ -224,10 +260,8 @@ class Document {
     void Erase(HostObject* object);
 
    private:
-    struct Slot {
-      MCObjectHandle handle = nullptr;  // null: free; kErased: freed again
-      HostObject* object = nullptr;
-    };
+    // Null: free; kErased: freed again. An object's handle is its address.
+    using Slot = HostObject*;
     size_t Index(MCObjectHandle h) const;
     void Grow();
     std::vector<Slot> fSlots;

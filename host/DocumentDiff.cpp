@@ -76,8 +76,8 @@ class Differ {
       if (o == d.header()) return "header" + path;
       const std::vector<HostObject*>* list = nullptr;
       char kind = 'm';
-      if (o->owner) {
-        list = &o->owner->auxList;
+      if (o->owner()) {
+        list = &o->owner()->auxList();
         kind = 'a';
       } else {
         list = o->parent ? &o->parent->children : &d.topLevel();
@@ -88,7 +88,7 @@ class Differ {
       step.insert(step.begin(), kind);
       step.insert(step.begin(), '/');
       path.insert(0, step);
-      o = o->owner ? o->owner : o->parent;
+      o = o->owner() ? o->owner() : o->parent;
     }
     return path;
   }
@@ -147,18 +147,18 @@ class Differ {
               a.penPatByClass == b.penPatByClass && a.lineWeight == b.lineWeight &&
               a.lineWeightByClass == b.lineWeightByClass,
           place + "/attributes");
-    Check(a.textures.size() == b.textures.size(), place + "/textures");
-    for (auto ia = a.textures.begin(), ib = b.textures.begin(); Ok() && ia != a.textures.end(); ++ia, ++ib)
+    Check(a.textures().size() == b.textures().size(), place + "/textures");
+    for (auto ia = a.textures().begin(), ib = b.textures().begin(); Ok() && ia != a.textures().end(); ++ia, ++ib)
       Check(ia->first == ib->first && TextureName(fA, ia->second) == TextureName(fB, ib->second),
             place + "/textures/" + std::to_string(ia->first));
-    Variables(a.variables, b.variables, place + "/variables");
+    Variables(a.variables(), b.variables(), place + "/variables");
     Check(a.vertices == b.vertices && a.closed == b.closed, place + "/vertices");
-    Check(PathOf(fA, a.definition) == PathOf(fB, b.definition), place + "/definition");
-    Check(a.symbolDefinitionType == b.symbolDefinitionType, place + "/symbolDefinitionType");
-    Check(a.matrix == b.matrix && a.hasModelMatrix == b.hasModelMatrix, place + "/matrix");
-    Check(SamePolygons(a.mesh, b.mesh), place + "/mesh");
-    Check(a.projection == b.projection && a.layerScale == b.layerScale, place + "/projection");
-    const HostWall &wa = a.wall, &wb = b.wall;
+    Check(PathOf(fA, a.definition()) == PathOf(fB, b.definition()), place + "/definition");
+    Check(a.symbolDefinitionType() == b.symbolDefinitionType(), place + "/symbolDefinitionType");
+    Check(a.matrix() == b.matrix() && a.hasModelMatrix() == b.hasModelMatrix(), place + "/matrix");
+    Check(SamePolygons(a.mesh(), b.mesh()), place + "/mesh");
+    Check(a.projection() == b.projection() && a.layerScale() == b.layerScale(), place + "/projection");
+    const HostWall &wa = a.wall(), &wb = b.wall();
     Check(wa.start == wb.start && wa.end == wb.end && wa.width == wb.width && wa.heights[0] == wb.heights[0] &&
               wa.heights[1] == wb.heights[1] && wa.heights[2] == wb.heights[2] && wa.heights[3] == wb.heights[3] &&
               wa.breaks.size() == wb.breaks.size(),
@@ -170,11 +170,11 @@ class Differ {
                 PathOf(fA, ba.object) == PathOf(fB, bb.object),
             place + "/wall/breaks/" + std::to_string(i));
     }
-    Check(a.extrudeBottom == b.extrudeBottom && a.extrudeTop == b.extrudeTop, place + "/extrude");
-    Check(a.planarRef == b.planarRef, place + "/planarRef");
-    Check(a.tag == b.tag && a.bytes == b.bytes, place + "/bytes");
-    Records(a.recordData.get(), b.recordData.get(), place + "/records");
-    Lists(a.auxList, b.auxList, place + "/aux");
+    Check(a.extrudeBottom() == b.extrudeBottom() && a.extrudeTop() == b.extrudeTop(), place + "/extrude");
+    Check(a.planarRef() == b.planarRef(), place + "/planarRef");
+    Check(a.tag() == b.tag() && a.bytes() == b.bytes(), place + "/bytes");
+    Records(a.recordData().get(), b.recordData().get(), place + "/records");
+    Lists(a.auxList(), b.auxList(), place + "/aux");
     Lists(a.children, b.children, place + "/children");
   }
 

@@ -1,5 +1,8 @@
 #include "host/DrawingFile.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -28,6 +31,16 @@ using drawing_file::kFormatName;
 using drawing_file::kFormatVersion;
 constexpr size_t kMaxDepth = 64;
 
+// A drawing object of the commonest members only, as the fast scanner reads
+// it straight from the text.
+struct PlainObject {
+  Sint16 type = 0;
+  bool hasName = false, hasClass = false, hasClosed = false, hasSelected = false, hasVertices = false;
+  bool closed = false, selected = false;
+  std::string name, className;
+  std::vector<WorldPt3> vertices;
+};
+
 // Reads one JSON document into a Document, naming the place of every problem
 // as a JSON pointer.
 class Reader {
@@ -50,8 +63,8 @@ class Reader {
     }
     if (root.contains("palette")) ReadPalette(root["palette"], "/palette");
     if (root.contains("units")) ReadUnits(root["units"], "/units");
-    if (root.contains("textures")) ReadTextures(root["textures"], "/textures");
-    if (root.contains("classes")) ReadClasses(root["classes"], "/classes");
+    if (root.contains("textures") && !fTexturesAhead) ReadTextures(root["textures"], "/textures");
+    if (root.contains("classes") && !fClassesAhead) ReadClasses(root["classes"], "/classes");
     if (root.contains("programVariables")) {
       const Json& vars = root["programVariables"];
       if (!vars.is_object()) Fail("/programVariables", "expected an object");
@@ -287,13 +300,18 @@ class Reader {
   void ReadObjects(const Json& list, const std::string& place, HostObject* parent, size_t depth) {
     if (!list.is_array()) Fail(place, "expected a list");
     if (depth > kMaxDepth) Fail(place, "objects nested deeper than " + std::to_string(kMaxDepth));
-    for (size_t i = 0; i < list.size(); ++i) {
-      const Json& item = list[i];
+    if (parent) {
+      size_t count = 0;
+      for (const Json& item : list) count += item.is_binary() ? size_t(item.get_binary().subtype()) : 1;
+      parent->children.reserve(parent->children.size() + count);
+    }
+    size_t index = 0;  // in the file's list, where a mark stands for its run
+    for (const Json& item : list) {
       if (item.is_binary() && parent) {
-        AttachRead(item.get_binary().subtype(), parent);
+        for (auto n = item.get_binary().subtype(); n > 0; --n, ++index) AttachRead(parent);
         continue;
       }
-      ReadObject(item, place + "/" + std::to_string(i), parent, depth, true);
+      ReadObject(item, place + "/" + std::to_string(index++), parent, depth, true);
     }
   }
 
@@ -301,22 +319,50 @@ class Reader {
   // An object of a member list read ahead, while the file is still being
   // parsed: it waits outside the tree, unnamed (names give unique IDs, which
   // follow the file's order), until its place in the list comes.
-  size_t ReadAhead(const Json& item, const std::string& at, size_t depth) {
-    HostObject* o = ReadObject(item, at, &fWaiting, depth, false);
-    fAhead.push_back({o, item.contains("name") ? String(item["name"], at + "/name") : ""});
-    return fAhead.size() - 1;
+  void ReadAhead(const Json& item, const std::string& at, size_t depth) {
+    ReadObject(item, at, &fWaiting, depth, false);
+  }
+  // Reads ahead an object the scanner read itself, as ReadObject would;
+  // false, with nothing changed, for one whose class is not known.
+  bool ReadAhead(PlainObject& p) {
+    InternalIndex classId = fDoc.noneClassId();
+    if (p.hasClass) {
+      auto c = std::find_if(fDoc.classes().begin(), fDoc.classes().end(),
+                            [&](const HostClass& k) { return k.name == p.className; });
+      if (c == fDoc.classes().end()) return false;
+      classId = c->id;
+    }
+    HostObject* o = fDoc.NewObject(p.type, std::string(), &fWaiting);
+    o->name = std::move(p.name);
+    o->classId = classId;
+    if (p.hasSelected) o->selected = p.selected;
+    if (p.hasVertices) o->vertices = std::move(p.vertices);
+    if (p.hasClosed) o->closed = p.closed;
+    return true;
   }
   // Whether every object read ahead found its place.
-  bool AllPlaced() const { return fPlaced == fAhead.size(); }
+  bool AllPlaced() const { return fPlaced == fWaiting.children.size(); }
+  // The drawing's textures and classes, read as soon as their lists end so
+  // that objects read ahead find them; false for a list met twice.
+  bool ResourcesAhead(const std::string& key, const Json& list) {
+    bool& done = key == "textures" ? fTexturesAhead : fClassesAhead;
+    if (done) return false;
+    done = true;
+    if (key == "textures") ReadTextures(list, "/textures");
+    else ReadClasses(list, "/classes");
+    return true;
+  }
 
  private:
-  void AttachRead(size_t index, HostObject* parent) {
-    if (index >= fAhead.size() || fAhead[index].object->parent != &fWaiting) Fail("/", "damaged read-ahead");
-    HostObject* o = fAhead[index].object;
+  // The objects read ahead come in the file's order, as their marks do.
+  void AttachRead(HostObject* parent) {
+    if (fPlaced >= fWaiting.children.size() || fWaiting.children[fPlaced]->parent != &fWaiting)
+      Fail("/", "damaged read-ahead");
+    HostObject* o = fWaiting.children[fPlaced];
     o->parent = parent;
     o->siblingIndex = parent->children.size();
     parent->children.push_back(o);
-    if (!fAhead[index].name.empty()) fDoc.NameObject(o, fAhead[index].name);
+    if (!o->name.empty()) fDoc.NameObject(o, o->name);
     ++fPlaced;
   }
 
@@ -347,6 +393,7 @@ class Reader {
       TypeSpecificMembers(item, at, Sint16(type));
       std::string name = m[Slot("name")] ? String(*m[Slot("name")], at + "/name") : "";
       HostObject* o = fDoc.NewObject(Sint16(type), named ? name : std::string(), parent);
+      if (!named) o->name = std::move(name);  // named, so given its unique ID, when placed
       if (m[Slot("class")]) o->classId = ClassNamed(*m[Slot("class")], at + "/class");
       if (m[Slot("visibility")]) o->visibility = Sint16(Int(*m[Slot("visibility")], at + "/visibility", -1, 2));
       if (m[Slot("selected")]) o->selected = Bool(*m[Slot("selected")], at + "/selected");
@@ -362,7 +409,7 @@ class Reader {
         if (!parts.is_object()) Fail(at + "/textures", "expected an object of texture part to texture name");
         for (auto it = parts.begin(); it != parts.end(); ++it) {
           std::string partAt = at + "/textures/" + it.key();
-          o->textures[Selector(it.key(), partAt)] = TextureNamed(it.value(), partAt);
+          o->edit().textures[Selector(it.key(), partAt)] = TextureNamed(it.value(), partAt);
         }
       }
       if (m[Slot("variables")]) {
@@ -370,7 +417,7 @@ class Reader {
         if (!vars.is_object()) Fail(at + "/variables", "expected an object of selector to variable");
         for (auto it = vars.begin(); it != vars.end(); ++it) {
           std::string varAt = at + "/variables/" + it.key();
-          o->variables[Selector(it.key(), varAt)] = Variable(it.value(), varAt);
+          o->edit().variables[Selector(it.key(), varAt)] = Variable(it.value(), varAt);
         }
       }
       if (m[Slot("vertices")]) o->vertices = Vertices(*m[Slot("vertices")], at + "/vertices");
@@ -378,25 +425,25 @@ class Reader {
       if (m[Slot("definition")])
         fPendingDefinitions.push_back({o, String(*m[Slot("definition")], at + "/definition"), at + "/definition"});
       if (m[Slot("symbolDefinitionType")])
-        o->symbolDefinitionType = Sint16(Int(*m[Slot("symbolDefinitionType")], at + "/symbolDefinitionType", 0, 3));
-      if (m[Slot("matrix")]) o->matrix = Matrix(*m[Slot("matrix")], at + "/matrix");
+        o->edit().symbolDefinitionType = Sint16(Int(*m[Slot("symbolDefinitionType")], at + "/symbolDefinitionType", 0, 3));
+      if (m[Slot("matrix")]) o->edit().matrix = Matrix(*m[Slot("matrix")], at + "/matrix");
       if (m[Slot("modelMatrix")]) {
-        o->matrix = Matrix(*m[Slot("modelMatrix")], at + "/modelMatrix");
-        o->hasModelMatrix = true;
+        o->edit().matrix = Matrix(*m[Slot("modelMatrix")], at + "/modelMatrix");
+        o->edit().hasModelMatrix = true;
       }
       if (m[Slot("mesh")]) ReadMesh(*m[Slot("mesh")], at + "/mesh", o);
-      if (m[Slot("projection")]) o->projection = Sint16(Int(*m[Slot("projection")], at + "/projection", 0, 32767));
-      if (m[Slot("layerScale")]) o->layerScale = Real(*m[Slot("layerScale")], at + "/layerScale");
+      if (m[Slot("projection")]) o->edit().projection = Sint16(Int(*m[Slot("projection")], at + "/projection", 0, 32767));
+      if (m[Slot("layerScale")]) o->edit().layerScale = Real(*m[Slot("layerScale")], at + "/layerScale");
       if (m[Slot("records")]) ReadRecords(*m[Slot("records")], at + "/records", fFile, fDoc, o);
       if (m[Slot("parametricFormat")])
         ReadParametricFormat(*m[Slot("parametricFormat")], at + "/parametricFormat", fFile, fDoc, o);
       if (m[Slot("extrude")]) {
         auto e = Numbers(*m[Slot("extrude")], at + "/extrude", 2);
-        o->extrudeBottom = e[0];
-        o->extrudeTop = e[1];
+        o->edit().extrudeBottom = e[0];
+        o->edit().extrudeTop = e[1];
       }
       if (m[Slot("planarRef")])
-        o->planarRef = Int(*m[Slot("planarRef")], at + "/planarRef", 0, std::numeric_limits<Uint32>::max());
+        o->edit().planarRef = Int(*m[Slot("planarRef")], at + "/planarRef", 0, std::numeric_limits<Uint32>::max());
       if (m[Slot("data")]) ReadData(*m[Slot("data")], at + "/data", o);
       if (m[Slot("children")]) ReadObjects(*m[Slot("children")], at + "/children", o, depth + 1);
       // Symbol breaks name the wall's members, so they come after them.
@@ -472,7 +519,7 @@ class Reader {
       p.vertices = Vertices(Member(list[i], at, "vertices"), at + "/vertices");
       if (list[i].contains("closed")) p.closed = Bool(list[i]["closed"], at + "/closed");
       if (list[i].contains("part")) p.part = Sint16(Int(list[i]["part"], at + "/part", 1, 32767));
-      o->mesh.push_back(std::move(p));
+      o->edit().mesh.push_back(std::move(p));
     }
   }
 
@@ -487,7 +534,7 @@ class Reader {
   // {"start": [x, y], "end": [x, y], "width", "heights": [4 numbers], "breaks": [...]}
   void ReadWall(const Json& j, const std::string& place, HostObject* o) const {
     Object(j, place, {"start", "end", "width", "heights", "breaks"});
-    HostWall& w = o->wall;
+    HostWall& w = o->edit().wall;
     if (j.contains("start")) {
       auto p = Numbers(j["start"], place + "/start", 2);
       w.start = WorldPt(p[0], p[1]);
@@ -550,7 +597,7 @@ class Reader {
       if (!def)
         Fail(p.place, std::string("no ") + (wanted == kLayerType ? "layer" : "symbol definition") + " named \"" +
                           p.name + "\"");
-      p.object->definition = def;
+      p.object->edit().definition = def;
     }
   }
 
@@ -558,19 +605,15 @@ class Reader {
     HostObject* object;
     std::string name, place;
   };
-  struct Ahead {
-    HostObject* object;
-    std::string name;
-  };
   std::string fFile;
   Document& fDoc;
   std::vector<Pending> fPendingDefinitions;
   HostObject fWaiting;  // the parent of objects read ahead, outside the document
-  std::vector<Ahead> fAhead;
   size_t fPlaced = 0;
+  bool fTexturesAhead = false, fClassesAhead = false;
 };
 
-std::string LineAndColumn(const std::string& text, size_t byte) {
+std::string LineAndColumn(std::string_view text, size_t byte) {
   size_t line = 1, col = 1;
   for (size_t i = 0; i < byte && i < text.size(); ++i) {
     if (text[i] == '\n') {
@@ -592,7 +635,7 @@ std::string LineAndColumn(const std::string& text, size_t byte) {
 // holds the whole drawing at once.
 class TreeBuilder {
  public:
-  TreeBuilder(Json& root, const std::string& text, const std::string& fileName, Reader* ahead)
+  TreeBuilder(Json& root, std::string_view text, const std::string& fileName, Reader* ahead)
       : fRoot(root), fText(text), fFile(fileName), fAhead(ahead) {}
 
   bool null() { return Value(nullptr); }
@@ -612,7 +655,13 @@ class TreeBuilder {
   }
   bool end_array() {
     fStack.pop_back();
-    return true;
+    if (!fAhead || fStack.size() != 1 || (fStack[0].key != "textures" && fStack[0].key != "classes")) return true;
+    try {
+      if (fAhead->ResourcesAhead(fStack[0].key, (*fStack[0].value)[fStack[0].key])) return true;
+    } catch (const DrawingFileError&) {
+    }
+    fAheadFailed = true;
+    return false;
   }
   bool end_object() {
     Level done = fStack.back();
@@ -621,12 +670,23 @@ class TreeBuilder {
         done.value->contains("children") || done.value->contains("parametricFormat"))
       return true;
     try {
-      size_t index = fAhead->ReadAhead(*done.value, Place(), done.depth);
-      *done.value = Json::binary({}, index);
+      fAhead->ReadAhead(*done.value, Place(), done.depth);
       ++fReadAhead;
     } catch (const DrawingFileError&) {
       fAheadFailed = true;
       return false;
+    }
+    // A run of objects read ahead stands in the list as one mark that
+    // counts them, so that a large layer's list stays small.
+    Level& list = fStack.back();
+    auto& items = list.value->get_ref<Json::array_t&>();
+    if (items.size() >= 2 && items[items.size() - 2].is_binary()) {
+      auto& mark = items[items.size() - 2].get_binary();
+      mark.set_subtype(mark.subtype() + 1);
+      items.pop_back();
+      ++list.collapsed;
+    } else {
+      items.back() = Json::binary({}, 1);
     }
     return true;
   }
@@ -640,6 +700,27 @@ class TreeBuilder {
     throw e;
   }
 
+  // Whether an object starting now may be read straight from the text.
+  bool PlainWanted() const {
+    if (!fAhead || fStack.empty()) return false;
+    const Level& list = fStack.back();
+    return list.kind == kObjectList && list.depth >= 1 && list.depth <= kMaxDepth;
+  }
+  bool Plain(PlainObject& p) {
+    if (!fAhead->ReadAhead(p)) return false;
+    ++fReadAhead;
+    Level& list = fStack.back();
+    auto& items = list.value->get_ref<Json::array_t&>();
+    if (!items.empty() && items.back().is_binary()) {
+      auto& mark = items.back().get_binary();
+      mark.set_subtype(mark.subtype() + 1);
+      ++list.collapsed;
+    } else {
+      items.push_back(Json::binary({}, 1));
+    }
+    return true;
+  }
+
   bool aheadFailed() const { return fAheadFailed; }
   size_t readAhead() const { return fReadAhead; }
 
@@ -650,6 +731,7 @@ class TreeBuilder {
     Kind kind;
     size_t depth;     // of the list, as the reader counts it
     std::string key;  // objects: the member being read
+    size_t collapsed = 0;  // object lists: items the marks stand for beyond one each
   };
 
   template <class T>
@@ -705,13 +787,13 @@ class TreeBuilder {
     std::string place;
     for (const Level& level : fStack) {
       place += '/';
-      place += level.value->is_object() ? level.key : std::to_string(level.value->size() - 1);
+      place += level.value->is_object() ? level.key : std::to_string(level.value->size() - 1 + level.collapsed);
     }
     return place;
   }
 
   Json& fRoot;
-  const std::string& fText;
+  std::string_view fText;
   const std::string& fFile;
   Reader* fAhead;
   std::vector<Level> fStack;
@@ -731,8 +813,11 @@ class FastScanner {
  public:
   enum Result { kDone, kStopped, kGaveUp };
 
-  FastScanner(const std::string& text, Handler& handler)
-      : fP(text.data()), fEnd(text.data() + text.size()), fHandler(handler) {}
+  // With `release`, the pages of the text behind the scan are given back to
+  // the system as it goes (the text is then lost: the caller reads it again
+  // if need be); the text must be a mapping of its own.
+  FastScanner(std::string_view text, Handler& handler, bool release = false)
+      : fP(text.data()), fEnd(text.data() + text.size()), fHandler(handler), fReleased(release ? fP : nullptr) {}
 
   Result Run() {
     Space();
@@ -752,7 +837,13 @@ class FastScanner {
   Result Value(int depth) {
     if (fP == fEnd || depth > kMaxNesting) return kGaveUp;
     switch (*fP) {
-      case '{': return Object(depth);
+      case '{':
+        if (fHandler.PlainWanted()) {
+          const char* start = fP;
+          if (PlainObjectRead()) return kDone;
+          fP = start;
+        }
+        return Object(depth);
       case '[': return Array(depth);
       case '"': {
         if (!String()) return kGaveUp;
@@ -809,6 +900,7 @@ class FastScanner {
     }
     for (;;) {
       if (Result r = Value(depth + 1); r != kDone) return r;
+      ReleaseBehind();
       Space();
       if (fP == fEnd) return kGaveUp;
       if (*fP == ']') {
@@ -819,6 +911,132 @@ class FastScanner {
       ++fP;
       Space();
     }
+  }
+
+  // An object of only the commonest members, each once, read and handed to
+  // the handler whole; false for anything else (the caller reads it the
+  // general way from the same place).
+  bool PlainObjectRead() {
+    PlainObject p;
+    bool hasType = false;
+    ++fP;
+    Space();
+    for (;;) {
+      if (fP == fEnd || *fP != '"' || !String()) return false;
+      Space();
+      if (fP == fEnd || *fP != ':') return false;
+      ++fP;
+      Space();
+      if (fText == "type" && !hasType) {
+        double v = 0;
+        bool integer = false;
+        if (!NumberValue(v, integer) || !integer || v < 2 || v > 32767) return false;
+        p.type = Sint16(v);
+        hasType = true;
+      } else if ((fText == "name" && !p.hasName) || (fText == "class" && !p.hasClass)) {
+        bool isName = fText == "name";
+        if (fP == fEnd || *fP != '"' || !String()) return false;
+        (isName ? p.name : p.className) = fText;
+        (isName ? p.hasName : p.hasClass) = true;
+      } else if ((fText == "closed" && !p.hasClosed) || (fText == "selected" && !p.hasSelected)) {
+        bool value = Word("true", 4);
+        if (!value && !Word("false", 5)) return false;
+        if (fText == "closed") p.closed = value, p.hasClosed = true;
+        else p.selected = value, p.hasSelected = true;
+      } else if (fText == "vertices" && !p.hasVertices) {
+        if (!PlainVertices(p.vertices)) return false;
+        p.hasVertices = true;
+      } else {
+        return false;
+      }
+      Space();
+      if (fP == fEnd) return false;
+      if (*fP == '}') break;
+      if (*fP != ',') return false;
+      ++fP;
+      Space();
+    }
+    if (!hasType) return false;
+    ++fP;
+    return fHandler.Plain(p);
+  }
+
+  // [[x, y, z], ...], at most 32767 points.
+  bool PlainVertices(std::vector<WorldPt3>& out) {
+    if (fP == fEnd || *fP != '[') return false;
+    ++fP;
+    Space();
+    if (fP < fEnd && *fP == ']') return ++fP, true;
+    out.reserve(4);  // most polygons are quads: one allocation
+    for (;;) {
+      if (fP == fEnd || *fP != '[' || out.size() == 32767) return false;
+      ++fP;
+      double v[3];
+      for (int k = 0; k < 3; ++k) {
+        Space();
+        bool integer = false;
+        if (!NumberValue(v[k], integer)) return false;
+        Space();
+        if (fP == fEnd || *fP != (k < 2 ? ',' : ']')) return false;
+        ++fP;
+      }
+      out.emplace_back(v[0], v[1], v[2]);
+      Space();
+      if (fP == fEnd) return false;
+      if (*fP == ']') return ++fP, true;
+      if (*fP != ',') return false;
+      ++fP;
+      Space();
+    }
+  }
+
+  // A number as the library gives it and a double takes it: integers
+  // through their 64-bit value.
+  bool NumberValue(double& out, bool& integer) {
+    const char* start = fP;
+    const char* p = fP;
+    bool negative = p < fEnd && *p == '-';
+    if (negative) ++p;
+    if (p == fEnd || !Digit(*p)) return false;
+    if (*p == '0') {
+      ++p;
+    } else {
+      while (p < fEnd && Digit(*p)) ++p;
+    }
+    integer = true;
+    if (p < fEnd && *p == '.') {
+      integer = false;
+      ++p;
+      if (p == fEnd || !Digit(*p)) return false;
+      while (p < fEnd && Digit(*p)) ++p;
+    }
+    if (p < fEnd && (*p == 'e' || *p == 'E')) {
+      integer = false;
+      ++p;
+      if (p < fEnd && (*p == '+' || *p == '-')) ++p;
+      if (p == fEnd || !Digit(*p)) return false;
+      while (p < fEnd && Digit(*p)) ++p;
+    }
+    if (integer) {
+      bool ok;
+      if (negative) {
+        Json::number_integer_t v = 0;
+        auto [end, ec] = std::from_chars(start, p, v);
+        ok = ec == std::errc() && end == p;
+        out = double(v);
+      } else {
+        Json::number_unsigned_t v = 0;
+        auto [end, ec] = std::from_chars(start, p, v);
+        ok = ec == std::errc() && end == p;
+        out = double(v);
+      }
+      if (!ok) return false;  // beyond 64 bits: the general way decides
+    } else {
+      auto [end, ec] = std::from_chars(start, p, out);
+      if (ec != std::errc() || end != p || !std::isfinite(out)) return false;
+    }
+    fP = p;
+    return true;
   }
 
   static bool Digit(char c) { return c >= '0' && c <= '9'; }
@@ -981,9 +1199,21 @@ class FastScanner {
     }
   }
 
+  // Called between the items of a list: cheap unless a step's worth of
+  // text has been read since the last release.
+  void ReleaseBehind() {
+    constexpr size_t kStep = size_t(1) << 20;
+    if (!fReleased || size_t(fP - fReleased) < kStep) return;
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    const char* upTo = fP - (reinterpret_cast<std::uintptr_t>(fP) % page);
+    if (upTo > fReleased) ::madvise(const_cast<char*>(fReleased), size_t(upTo - fReleased), MADV_DONTNEED);
+    fReleased = upTo;
+  }
+
   const char* fP;
   const char* fEnd;
   Handler& fHandler;
+  const char* fReleased;
   std::string fText;
   std::string fToken;
 };
@@ -992,17 +1222,17 @@ class FastScanner {
 // ahead and the drawing turned out to be faulty or out of the order the host
 // writes (reading the whole tree then names the fault as the file's order
 // has it), or the fast scanner gave up on the text.
-std::unique_ptr<Document> Parse(const std::string& text, const std::string& fileName, bool fast) {
+std::unique_ptr<Document> Parse(std::string_view text, const std::string& fileName, bool fast, bool release = false) {
   Json root;
   auto doc = std::make_unique<Document>();
   Reader reader(fileName, *doc);
   TreeBuilder builder(root, text, fileName, fast ? &reader : nullptr);
   if (fast) {
-    FastScanner<TreeBuilder> scanner(text, builder);
+    FastScanner<TreeBuilder> scanner(text, builder, release);
     if (scanner.Run() != FastScanner<TreeBuilder>::kDone) return nullptr;
   } else {
     try {
-      Json::sax_parse(text, &builder);
+      Json::sax_parse(text.begin(), text.end(), &builder);
     } catch (const nlohmann::json::parse_error& e) {
       std::string what = e.what();
       size_t colon = what.rfind(": ");
@@ -1033,7 +1263,29 @@ std::unique_ptr<Document> ParseDrawingTree(const std::string& text, const std::s
   return Parse(text, fileName, false);
 }
 
-std::unique_ptr<Document> LoadDrawing(const fs::path& file) {
+namespace {
+
+// Memory of its own for a file's text: its pages can be given back while
+// the text is read.
+class PageBuffer {
+ public:
+  explicit PageBuffer(size_t size) : fSize(size) {
+    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    fData = p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+  }
+  PageBuffer(const PageBuffer&) = delete;
+  PageBuffer& operator=(const PageBuffer&) = delete;
+  ~PageBuffer() {
+    if (fData) ::munmap(fData, fSize);
+  }
+  char* data() const { return fData; }
+
+ private:
+  char* fData;
+  size_t fSize;
+};
+
+std::string ReadText(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw DrawingFileError(file.string() + ": cannot open the drawing file");
   // One buffer of the file's size: no copies of a large drawing's text.
@@ -1044,7 +1296,25 @@ std::unique_ptr<Document> LoadDrawing(const fs::path& file) {
   char chunk[1 << 16];
   while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, size_t(in.gcount()));
   if (in.bad()) throw DrawingFileError(file.string() + ": cannot read the drawing file");
-  return ParseDrawing(text, file.string());
+  return text;
+}
+
+}  // namespace
+
+std::unique_ptr<Document> LoadDrawing(const fs::path& file) {
+  // A large drawing is first read by the fast path from pages given back as
+  // it goes, so that its text and its document are never held at once;
+  // anything that path does not take reads the file again the old way.
+  std::error_code ec;
+  const auto size = fs::file_size(file, ec);
+  if (!ec && size > 0 && fs::is_regular_file(file, ec)) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw DrawingFileError(file.string() + ": cannot open the drawing file");
+    PageBuffer buffer{size_t(size)};
+    if (buffer.data() && in.read(buffer.data(), std::streamsize(size)) && in.peek() == std::ifstream::traits_type::eof())
+      if (auto doc = Parse(std::string_view(buffer.data(), size_t(size)), file.string(), true, true)) return doc;
+  }
+  return ParseDrawing(ReadText(file), file.string());
 }
 
 }  // namespace host

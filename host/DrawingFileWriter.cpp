@@ -19,9 +19,9 @@ using drawing_file::kFormatVersion;
 
 Json DataList(const HostObject& owner) {
   Json list = Json::array();
-  for (const HostObject* aux : owner.auxList)
+  for (const HostObject* aux : owner.auxList())
     if (aux->type == kDataObjectType)
-      list.push_back({{"tag", TagToString(aux->tag)}, {"bytes", EncodeBase64(aux->Payload())}});
+      list.push_back({{"tag", TagToString(aux->tag())}, {"bytes", EncodeBase64(aux->Payload())}});
   return list;
 }
 
@@ -72,7 +72,7 @@ Json VerticesJson(const std::vector<WorldPt3>& vertices) {
 }
 
 Json WallJson(const HostObject& o) {
-  const HostWall& w = o.wall;
+  const HostWall& w = o.wall();
   Json j = {{"start", {w.start.x, w.start.y}},
             {"end", {w.end.x, w.end.y}},
             {"width", w.width},
@@ -113,21 +113,21 @@ Json ObjectList(const Document& doc, const std::vector<HostObject*>& objects) {
     if (o->penPattern != defaults.penPattern) j["penPattern"] = o->penPattern;
     if (o->lineWeight != defaults.lineWeight) j["lineWeight"] = o->lineWeight;
     Json textures = Json::object();
-    for (const auto& [part, index] : o->textures)
+    for (const auto& [part, index] : o->textures())
       if (const HostTexture* t = doc.FindTexture(index)) textures[std::to_string(part)] = t->name;
     if (!textures.empty()) j["textures"] = textures;
-    Json vars = VariablesJson(o->variables);
+    Json vars = VariablesJson(o->variables());
     if (!vars.empty()) j["variables"] = vars;
     if (!o->vertices.empty()) j["vertices"] = VerticesJson(o->vertices);
     if (o->closed) j["closed"] = true;
-    if (o->definition) j["definition"] = o->definition->name;
-    if (o->symbolDefinitionType) j["symbolDefinitionType"] = o->symbolDefinitionType;
+    if (o->definition()) j["definition"] = o->definition()->name;
+    if (o->symbolDefinitionType()) j["symbolDefinitionType"] = o->symbolDefinitionType();
     if (Json records = RecordsJson(*o); !records.empty()) j["records"] = records;
-    if (o->hasModelMatrix) j["modelMatrix"] = MatrixJson(o->matrix);
-    else if (o->matrix != TransformMatrix()) j["matrix"] = MatrixJson(o->matrix);
-    if (!o->mesh.empty()) {
+    if (o->hasModelMatrix()) j["modelMatrix"] = MatrixJson(o->matrix());
+    else if (o->matrix() != TransformMatrix()) j["matrix"] = MatrixJson(o->matrix());
+    if (!o->mesh().empty()) {
       Json mesh = Json::array();
-      for (const HostPolygon& p : o->mesh) {
+      for (const HostPolygon& p : o->mesh()) {
         Json pj = {{"vertices", VerticesJson(p.vertices)}};
         if (!p.closed) pj["closed"] = false;
         if (p.part) pj["part"] = p.part;
@@ -135,19 +135,18 @@ Json ObjectList(const Document& doc, const std::vector<HostObject*>& objects) {
       }
       j["mesh"] = mesh;
     }
-    if (o->projection != defaults.projection) j["projection"] = o->projection;
-    if (o->layerScale != defaults.layerScale) j["layerScale"] = o->layerScale;
+    if (o->projection() != defaults.projection()) j["projection"] = o->projection();
+    if (o->layerScale() != defaults.layerScale()) j["layerScale"] = o->layerScale();
     if (o->type == kWallType) j["wall"] = WallJson(*o);
-    if (o->extrudeBottom != defaults.extrudeBottom || o->extrudeTop != defaults.extrudeTop)
-      j["extrude"] = {o->extrudeBottom, o->extrudeTop};
-    if (o->planarRef >= 0) j["planarRef"] = o->planarRef;
+    if (o->extrudeBottom() != defaults.extrudeBottom() || o->extrudeTop() != defaults.extrudeTop())
+      j["extrude"] = {o->extrudeBottom(), o->extrudeTop()};
+    if (o->planarRef() >= 0) j["planarRef"] = o->planarRef();
     if (Json data = DataList(*o); !data.empty()) j["data"] = data;
     if (!o->children.empty()) j["children"] = ObjectList(doc, o->children);
     list.push_back(std::move(j));
   }
   return list;
 }
-
 }  // namespace
 
 std::string FormatDrawing(const Document& document) {

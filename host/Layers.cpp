@@ -35,13 +35,13 @@ Boolean IsVisible(CallBackPtr cbp, MCObjectHandle h) {
 
 Sint16 GetProjection(CallBackPtr cbp, MCObjectHandle layer) {
   HostObject* o = Obj(cbp, layer);
-  return o && o->type == kLayerType ? o->projection : 0;
+  return o && o->type == kLayerType ? o->projection() : 0;
 }
 
 Boolean SetProjection(CallBackPtr cbp, MCObjectHandle layer, Sint16 projection, Boolean, Boolean) {
   HostObject* o = Obj(cbp, layer);
   if (!o || o->type != kLayerType) return false;
-  o->projection = projection;
+  o->edit().projection = projection;
   return true;
 }
 
@@ -79,7 +79,7 @@ void GetViewMatrix(CallBackPtr cbp, MCObjectHandle, TransformMatrix& matrix) {
 
 void GetEntityMatrix(CallBackPtr cbp, MCObjectHandle h, TransformMatrix& matrix) {
   HostObject* o = Obj(cbp, h);
-  matrix = o ? o->matrix : TransformMatrix();
+  matrix = o ? o->matrix() : TransformMatrix();
 }
 
 Sint32 GetFillPat(CallBackPtr cbp, MCObjectHandle h) {
@@ -119,7 +119,7 @@ class Conversion {
   Uint64 Cost(const HostObject& o, bool top) {
     ++fHost.conversionSteps;
     Uint64 cost = 0;
-    for (const HostPolygon& p : o.mesh) cost = Add(cost, 1 + p.vertices.size());
+    for (const HostPolygon& p : o.mesh()) cost = Add(cost, 1 + p.vertices.size());
     if (o.type == kPoly3DType && !top) cost = Add(cost, 1 + o.vertices.size());
     if (o.type == kSymbolType) {
       const HostObject* def = Definition(o);
@@ -145,13 +145,13 @@ class Conversion {
 
   void Make(HostObject* group, const HostObject& o, const TransformMatrix& m, bool top) {
     ++fHost.conversionSteps;
-    for (const HostPolygon& p : o.mesh) AddPolygon(group, o, p, p.part ? p.part : FirstTexturePart(o.type), m);
+    for (const HostPolygon& p : o.mesh()) AddPolygon(group, o, p, p.part ? p.part : FirstTexturePart(o.type), m);
     if (o.type == kPoly3DType && !top) AddPolygon(group, o, {o.vertices, o.closed, 0}, kPolygonPart, m);
     if (o.type == kSymbolType) {
       const HostObject* def = Definition(o);
       if (!def || fCut.count(&o) || fDefinitions[def].cost == 0) return;
       TransformMatrix inner;
-      MatrixMultiply(o.matrix, m, inner);
+      MatrixMultiply(o.matrix(), m, inner);
       for (const HostObject* child : def->children) Make(group, *child, inner, false);
       return;
     }
@@ -167,7 +167,7 @@ class Conversion {
   };
 
   static const HostObject* Definition(const HostObject& symbol) {
-    const HostObject* def = symbol.definition;
+    const HostObject* def = symbol.definition();
     return def && def->type == kSymbolDefType ? def : nullptr;
   }
 
@@ -184,8 +184,8 @@ class Conversion {
     poly->fillColorByClass = source.fillColorByClass;
     poly->penColorByClass = source.penColorByClass;
     poly->fillPattern = source.fillPattern;
-    auto texture = source.textures.find(part);
-    if (texture != source.textures.end() && texture->second != 0) poly->textures[kPolygonPart] = texture->second;
+    auto texture = source.textures().find(part);
+    if (texture != source.textures().end() && texture->second != 0) poly->edit().textures[kPolygonPart] = texture->second;
   }
 
   Host& fHost;
@@ -222,7 +222,7 @@ void DeleteObject(CallBackPtr cbp, MCObjectHandle h, Boolean) {
 
 MCObjectHandle FirstAuxObject(CallBackPtr cbp, MCObjectHandle h) {
   HostObject* o = Obj(cbp, h);
-  return o && !o->auxList.empty() ? o->auxList.front()->handle() : nullptr;
+  return o && !o->auxList().empty() ? o->auxList().front()->handle() : nullptr;
 }
 
 MCObjectHandle CreateLightN(CallBackPtr cbp, const WorldPt3& position, Sint16 kind, Boolean isOn, double brightness,
@@ -232,13 +232,13 @@ MCObjectHandle CreateLightN(CallBackPtr cbp, const WorldPt3& position, Sint16 ki
   HostObject* layer = d.activeLayer();
   if (!layer) layer = d.NewObject(kLayerType, "Layer-1", nullptr);
   HostObject* light = d.NewObject(kLightType, "", layer);
-  light->variables[52] = TVariableBlock(color);
-  light->variables[53] = TVariableBlock(bool(castShadows));
-  light->variables[54] = TVariableBlock(position);
-  light->variables[55] = TVariableBlock(kind);
-  light->variables[56] = TVariableBlock(WorldPt3(0, 0, -1));
-  light->variables[57] = TVariableBlock(bool(isOn));
-  light->variables[58] = TVariableBlock(brightness);
+  light->edit().variables[52] = TVariableBlock(color);
+  light->edit().variables[53] = TVariableBlock(bool(castShadows));
+  light->edit().variables[54] = TVariableBlock(position);
+  light->edit().variables[55] = TVariableBlock(kind);
+  light->edit().variables[56] = TVariableBlock(WorldPt3(0, 0, -1));
+  light->edit().variables[57] = TVariableBlock(bool(isOn));
+  light->edit().variables[58] = TVariableBlock(brightness);
   d.MarkChanged();
   return light->handle();
 }

@@ -79,13 +79,13 @@ class MainService : public ISDK {
   bool GetLayerScale(MCObjectHandle h, double& scale) override {
     HostObject* o = Object(h);
     if (!o || o->type != kLayerType) return false;
-    scale = o->layerScale;
+    scale = o->layerScale();
     return true;
   }
   bool GetModelMatrix(MCObjectHandle h, TransformMatrix& matrix) override {
     HostObject* o = Object(h);
-    if (!o || !o->hasModelMatrix) return false;
-    matrix = o->matrix;
+    if (!o || !o->hasModelMatrix()) return false;
+    matrix = o->matrix();
     return true;
   }
   void ConvertedPolygonsMadeFrom(MCObjectHandle converted, MCObjectHandle source) override {
@@ -150,8 +150,8 @@ class MainService : public ISDK {
 
   bool GetPlanarRef(MCObjectHandle h, TPlanarRefID& id) override {
     HostObject* o = Object(h);
-    if (!o || o->planarRef < 0) return false;
-    id = TPlanarRefID(o->planarRef);
+    if (!o || o->planarRef() < 0) return false;
+    id = TPlanarRefID(o->planarRef());
     return true;
   }
   bool IsLayerPlane(TPlanarRefID id) override {
@@ -172,20 +172,20 @@ class MainService : public ISDK {
   bool GetWallWidth(MCObjectHandle h, double& width) override {
     HostObject* o = Object(h);
     if (!o || o->type != kWallType) return false;
-    width = o->wall.width;
+    width = o->wall().width;
     return true;
   }
   bool GetWallEndPoints(MCObjectHandle h, WorldPt& start, WorldPt& end) override {
     HostObject* o = Object(h);
     if (!o || o->type != kWallType) return false;
-    start = o->wall.start;
-    end = o->wall.end;
+    start = o->wall().start;
+    end = o->wall().end;
     return true;
   }
   bool SetPlanarRef(MCObjectHandle h, TPlanarRefID id) override {
     HostObject* o = Object(h);
     if (!o || (id != 0 && !Doc().planarRefs().count(id))) return false;
-    o->planarRef = id;
+    o->edit().planarRef = id;
     return true;
   }
   // The stand-in keeps no undo history, so there is nothing to prepare.

@@ -9,7 +9,7 @@ Boolean GetParametricFormatName(CallBackPtr cbp, MCObjectHandle h, TXString& nam
   HostObject* record = ParametricRecord(Obj(cbp, h));
   name.Clear();
   if (!record) return false;
-  name = TXString(record->definition->name);
+  name = TXString(record->definition()->name);
   return true;
 }
 
@@ -137,15 +137,15 @@ Boolean SetRecordField(CallBackPtr cbp, MCObjectHandle record, Sint16 index, con
 MCObjectHandle FindAuxObject(CallBackPtr cbp, MCObjectHandle h, Sint16 type) {
   HostObject* o = Obj(cbp, h);
   if (!o) return nullptr;
-  for (HostObject* aux : o->auxList)
+  for (HostObject* aux : o->auxList())
     if (aux->type == type) return aux->handle();
   return nullptr;
 }
 
 MCObjectHandle NextAuxObject(CallBackPtr cbp, MCObjectHandle h, Sint16 type) {
   HostObject* o = Obj(cbp, h);
-  if (!o || !o->owner) return nullptr;
-  const auto& list = o->owner->auxList;
+  if (!o || !o->owner()) return nullptr;
+  const auto& list = o->owner()->auxList();
   bool reached = false;
   for (HostObject* aux : list) {
     reached = reached || aux == o;

@@ -73,7 +73,7 @@ class RecordReader {
     bool parametric = j.contains("parametric") && Bool(j["parametric"], place + "/parametric");
     HostObject* format = NewRecordFormat(fDoc, name, parametric);
     if (!format) Fail(place + "/name", "a second record format of this name");
-    if (j.contains("hidden")) format->recordData->hidden = Bool(j["hidden"], place + "/hidden");
+    if (j.contains("hidden")) format->recordData()->hidden = Bool(j["hidden"], place + "/hidden");
     if (!j.contains("fields")) return;
     const RecordJson& fields = List(j["fields"], place + "/fields");
     for (size_t i = 0; i < fields.size(); ++i) ReadField(fields[i], place + "/fields/" + std::to_string(i), format);
@@ -209,11 +209,11 @@ RecordJson RecordFormatsJson(Document& doc) {
 
 RecordJson RecordsJson(const HostObject& object) {
   RecordJson list = RecordJson::array();
-  for (HostObject* record : object.auxList) {
+  for (HostObject* record : object.auxList()) {
     HostRecordData* data = RecordData(record);
-    HostRecordData* format = data ? FormatData(record->definition) : nullptr;
+    HostRecordData* format = data ? FormatData(record->definition()) : nullptr;
     if (!format) continue;
-    RecordJson j = {{"format", record->definition->name}};
+    RecordJson j = {{"format", record->definition()->name}};
     RecordJson values = RecordJson::object();
     for (const HostField& f : format->fields) {
       auto it = data->values.find(f.id);

@@ -18,7 +18,7 @@ TVariableBlock::Type StyleValueType(Sint16 style) {
 }
 
 HostObject* FormatList(Document& doc, bool create) {
-  for (HostObject* aux : doc.header()->auxList)
+  for (HostObject* aux : doc.header()->auxList())
     if (aux->type == kFormatListType) return aux;
   return create ? doc.NewAuxObject(doc.header(), kFormatListType) : nullptr;
 }
@@ -34,17 +34,17 @@ HostObject* FindRecordFormat(Document& doc, const TXString& name) {
 HostObject* NewRecordFormat(Document& doc, const std::string& name, bool parametric) {
   if (name.empty() || FindRecordFormat(doc, TXString(name))) return nullptr;
   HostObject* format = doc.NewObject(kRecordFormatType, name, FormatList(doc, true));
-  format->recordData = std::make_shared<HostRecordData>();
-  format->recordData->parametric = parametric;
+  format->edit().recordData = std::make_shared<HostRecordData>();
+  format->recordData()->parametric = parametric;
   return format;
 }
 
 HostRecordData* FormatData(HostObject* format) {
-  return format && format->type == kRecordFormatType ? format->recordData.get() : nullptr;
+  return format && format->type == kRecordFormatType ? format->recordData().get() : nullptr;
 }
 
 HostRecordData* RecordData(HostObject* record) {
-  return record && record->type == kRecordType ? record->recordData.get() : nullptr;
+  return record && record->type == kRecordType ? record->recordData().get() : nullptr;
 }
 
 HostField* FieldAt(HostObject* format, Sint16 index) {
@@ -79,31 +79,31 @@ Sint16 AddField(HostObject* format, const std::string& name, Sint16 style, const
 
 HostObject* FindRecord(HostObject* object, HostObject* format) {
   if (!object) return nullptr;
-  for (HostObject* aux : object->auxList)
-    if (aux->type == kRecordType && aux->definition == format) return aux;
+  for (HostObject* aux : object->auxList())
+    if (aux->type == kRecordType && aux->definition() == format) return aux;
   return nullptr;
 }
 
 HostObject* AttachRecord(Document& doc, HostObject* object, HostObject* format) {
-  if (!FormatData(format) || !object || object == doc.header() || object->owner) return nullptr;
+  if (!FormatData(format) || !object || object == doc.header() || object->owner()) return nullptr;
   if (HostObject* existing = FindRecord(object, format)) return existing;
   HostObject* record = doc.NewAuxObject(object, kRecordType);
-  record->definition = format;
-  record->recordData = std::make_shared<HostRecordData>();
+  record->edit().definition = format;
+  record->edit().recordData = std::make_shared<HostRecordData>();
   return record;
 }
 
 namespace {
 // The record's format, when the record and its format are both alive.
 HostObject* FormatOf(HostObject* record) {
-  return RecordData(record) && FormatData(record->definition) ? record->definition : nullptr;
+  return RecordData(record) && FormatData(record->definition()) ? record->definition() : nullptr;
 }
 }  // namespace
 
 bool GetRecordValue(HostObject* record, Sint16 index, TVariableBlock& value) {
   HostField* field = FieldAt(FormatOf(record), index);
   if (!field) return false;
-  const auto& values = record->recordData->values;
+  const auto& values = record->recordData()->values;
   auto it = values.find(field->id);
   value = it == values.end() ? field->defaultValue : it->second;
   return true;
@@ -112,14 +112,14 @@ bool GetRecordValue(HostObject* record, Sint16 index, TVariableBlock& value) {
 bool SetRecordValue(HostObject* record, Sint16 index, const TVariableBlock& value) {
   HostField* field = FieldAt(FormatOf(record), index);
   if (!field || value.GetType() != StyleValueType(field->style)) return false;
-  record->recordData->values[field->id] = value;
+  record->recordData()->values[field->id] = value;
   return true;
 }
 
 HostObject* ParametricRecord(HostObject* object) {
   if (!object) return nullptr;
-  for (HostObject* aux : object->auxList) {
-    HostRecordData* format = aux->type == kRecordType ? FormatData(aux->definition) : nullptr;
+  for (HostObject* aux : object->auxList()) {
+    HostRecordData* format = aux->type == kRecordType ? FormatData(aux->definition()) : nullptr;
     if (format && format->parametric) return aux;
   }
   return nullptr;
@@ -128,7 +128,7 @@ HostObject* ParametricRecord(HostObject* object) {
 HostObject* AttachParametricRecord(Document& doc, HostObject* object, const std::string& formatName) {
   HostObject* format = FindRecordFormat(doc, TXString(formatName));
   if (!format) format = NewRecordFormat(doc, formatName, true);
-  if (!FormatData(format) || !format->recordData->parametric) return nullptr;
+  if (!FormatData(format) || !format->recordData()->parametric) return nullptr;
   return AttachRecord(doc, object, format);
 }
 
@@ -172,7 +172,7 @@ class WidgetProvider : public IWidgetProvider {
     fWidgets.clear();
     HostObject* record = ParametricRecord(fHost.document().Resolve(fObject));
     if (!record) return false;
-    for (const HostField& field : FormatData(record->definition)->fields) {
+    for (const HostField& field : FormatData(record->definition())->fields) {
       std::unique_ptr<IWidgetData> data;
       if (field.choices.empty()) data = std::make_unique<ValueData>();
       else data = std::make_unique<PopupData>(field.choices);

@@ -42,10 +42,10 @@ class Bounds {
     if (depth > kMaxBoundsDepth) return;
     auto add = [&](const WorldPt3& p) { box.Add(PointTransformN(p, m)); };
     for (const WorldPt3& v : o.vertices) add(v);
-    for (const HostPolygon& p : o.mesh)
+    for (const HostPolygon& p : o.mesh())
       for (const WorldPt3& v : p.vertices) add(v);
     if (o.type == kWallType) {
-      const HostWall& w = o.wall;
+      const HostWall& w = o.wall();
       double dx = w.end.x - w.start.x, dy = w.end.y - w.start.y;
       double len = std::hypot(dx, dy);
       double nx = len > 0 ? -dy / len * w.width / 2 : 0, ny = len > 0 ? dx / len * w.width / 2 : 0;
@@ -54,10 +54,10 @@ class Bounds {
         add(WorldPt3(p.x - nx, p.y - ny, 0));
       }
     }
-    if (o.type == kSymbolType && o.definition && fDoc.Resolve(const_cast<HostObject*>(o.definition)->handle()))
-      if (const Box* def = Definition(*o.definition, depth + 1); def && !def->Empty()) {
+    if (o.type == kSymbolType && o.definition() && fDoc.Resolve(const_cast<HostObject*>(o.definition())->handle()))
+      if (const Box* def = Definition(*o.definition(), depth + 1); def && !def->Empty()) {
         TransformMatrix inner;
-        MatrixMultiply(o.matrix, m, inner);
+        MatrixMultiply(o.matrix(), m, inner);
         for (int corner = 0; corner < 8; ++corner)
           box.Add(PointTransformN(WorldPt3(def->lo[0] + (corner & 1 ? def->hi[0] - def->lo[0] : 0),
                                            def->lo[1] + (corner & 2 ? def->hi[1] - def->lo[1] : 0),
@@ -101,7 +101,7 @@ MCObjectHandle CreatePolyshape(CallBackPtr cbp) {
   HostObject* layer = d.activeLayer();
   if (!layer) layer = d.NewObject(kLayerType, "Layer-1", nullptr);
   HostObject* poly = d.NewObject(kPolylineType, "", layer);
-  poly->planarRef = 0;
+  poly->edit().planarRef = 0;
   d.MarkChanged();
   return poly->handle();
 }
@@ -122,18 +122,18 @@ void ScreenVecToModelVec(CallBackPtr cbp, WorldPt& vector) {
 
 void GetEndPoints(CallBackPtr cbp, MCObjectHandle h, WorldPt& start, WorldPt& end) {
   if (HostObject* o = Wall(cbp, h)) {
-    start = o->wall.start;
-    end = o->wall.end;
+    start = o->wall().start;
+    end = o->wall().end;
   }
 }
 
 void GetWallHeights(CallBackPtr cbp, MCObjectHandle h, WorldCoord& startTop, WorldCoord& startBottom,
                     WorldCoord& endTop, WorldCoord& endBottom) {
   if (HostObject* o = Wall(cbp, h)) {
-    startTop = o->wall.heights[0];
-    startBottom = o->wall.heights[1];
-    endTop = o->wall.heights[2];
-    endBottom = o->wall.heights[3];
+    startTop = o->wall().heights[0];
+    startBottom = o->wall().heights[1];
+    endTop = o->wall().heights[2];
+    endBottom = o->wall().heights[3];
   }
 }
 
@@ -141,7 +141,7 @@ void ForEachBreak(CallBackPtr cbp, MCObjectHandle h, GS_ForEachBreakProcPtr proc
   HostObject* o = Wall(cbp, h);
   if (!o || !proc) return;
   // The callback may change the wall; walk a copy.
-  std::vector<HostWallBreak> breaks = o->wall.breaks;
+  std::vector<HostWallBreak> breaks = o->wall().breaks;
   for (size_t i = 0; i < breaks.size(); ++i) {
     const HostWallBreak& b = breaks[i];
     SymbolBreakType symbol;
@@ -167,8 +167,8 @@ void ForEachBreak(CallBackPtr cbp, MCObjectHandle h, GS_ForEachBreakProcPtr proc
 Boolean GetExtrudeValues(CallBackPtr cbp, MCObjectHandle h, WorldCoord& bottom, WorldCoord& top) {
   HostObject* o = Obj(cbp, h);
   if (!o || o->type != kExtrudeType) return false;
-  bottom = o->extrudeBottom;
-  top = o->extrudeTop;
+  bottom = o->extrudeBottom();
+  top = o->extrudeTop();
   return true;
 }
 

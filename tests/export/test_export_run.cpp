@@ -58,7 +58,7 @@ Sint32 RunRoutine(const Flags& f) {
 // The drawing header's data objects, tag -> bytes: what an export may write.
 std::map<OSType, std::vector<char>> HeaderData(host::Document& doc) {
   std::map<OSType, std::vector<char>> out;
-  for (host::HostObject* o : doc.header()->auxList) out[o->tag] = o->bytes;
+  for (host::HostObject* o : doc.header()->auxList()) out[o->tag()] = o->bytes();
   return out;
 }
 
@@ -414,7 +414,7 @@ TEST_F(ExportRun, LongClassAndTextureNamesOfExportedObjectsStopTheExport) {
          host::HostObject* def = d.NewObject(kSymbolDefType, "Def", nullptr);
          d.NewPoly3D(def, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true)->classId = key;
          host::HostObject* layer = d.activeLayer() ? d.activeLayer() : d.NewObject(kLayerType, "L", nullptr);
-         d.NewObject(kSymbolType, "Sym", layer)->definition = def;
+         d.NewObject(kSymbolType, "Sym", layer)->edit().definition = def;
        },
        kErrNameTooLong},
       {"class of a 2D polygon inside a symbol's definition", kModeClass,
@@ -423,7 +423,7 @@ TEST_F(ExportRun, LongClassAndTextureNamesOfExportedObjectsStopTheExport) {
          d.NewPoly3D(def, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true);
          d.NewObject(kPolygonType, "", def)->classId = key;
          host::HostObject* layer = d.activeLayer() ? d.activeLayer() : d.NewObject(kLayerType, "L", nullptr);
-         d.NewObject(kSymbolType, "Sym", layer)->definition = def;
+         d.NewObject(kSymbolType, "Sym", layer)->edit().definition = def;
        },
        0},
       {"class of a symbol, not of what its definition holds", kModeClass,
@@ -432,7 +432,7 @@ TEST_F(ExportRun, LongClassAndTextureNamesOfExportedObjectsStopTheExport) {
          d.NewPoly3D(def, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true);
          host::HostObject* layer = d.activeLayer() ? d.activeLayer() : d.NewObject(kLayerType, "L", nullptr);
          host::HostObject* symbol = d.NewObject(kSymbolType, "Sym", layer);
-         symbol->definition = def;
+         symbol->edit().definition = def;
          symbol->classId = key;
        },
        0},
@@ -441,12 +441,12 @@ TEST_F(ExportRun, LongClassAndTextureNamesOfExportedObjectsStopTheExport) {
          AddTriangle(d);
          host::HostObject* other = d.NewObject(kLayerType, "Other", nullptr);
          d.NewPoly3D(other, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true)->classId = key;
-         d.NewObject(kLayerLinkType, "Link", d.activeLayer())->definition = other;
+         d.NewObject(kLayerLinkType, "Link", d.activeLayer())->edit().definition = other;
        },
        kErrNameTooLong},
       {"texture of a polygon", kModeTexture,
-       [](host::Document& d, InternalIndex key) { AddTriangle(d)->textures[3] = key; }, kErrTextureNameTooLong},
-      {"texture of no object", kModeTexture, [](host::Document& d, InternalIndex) { AddTriangle(d); }, kExportDone},
+       [](host::Document& d, InternalIndex key) { AddTriangle(d)->edit().textures[3] = key; }, 32},
+      {"texture of no object", kModeTexture, [](host::Document& d, InternalIndex) { AddTriangle(d); }, 0},
   };
   for (const Case& c : cases) {
     TestHost fresh;
@@ -592,7 +592,7 @@ TEST_F(RunRecord, UnitScalesAndLightDistance) {
     Reset();
     doc().units().unitsPerInch = c.unitsPerInch;
     doc().units().scaleFactor = c.scaleFactor;
-    layer->layerScale = c.layerScale;
+    layer->edit().layerScale = c.layerScale;
     ASSERT_EQ(Init(), 0) << c.name;
     EXPECT_DOUBLE_EQ(run->scale, c.scale) << c.name << ": " << c.unitsPerInch << " x " << c.scaleFactor;
     EXPECT_DOUBLE_EQ(run->scaleKey, c.scaleKey) << c.name << ": " << c.unitsPerInch << " x " << c.scaleFactor;

@@ -71,11 +71,11 @@ class LightsTest : public ::testing::Test {
   HostObject* HostLight(const WorldPt3& position, Sint16 kind, const WorldPt3& direction,
                         const WorldPt3& color = {1, 1, 1}, bool shadows = false) {
     HostObject* o = doc().NewObject(kLightType, "", layer);
-    o->variables[52] = TVariableBlock(color);
-    o->variables[53] = TVariableBlock(shadows);
-    o->variables[54] = TVariableBlock(position);
-    o->variables[55] = TVariableBlock(kind);
-    o->variables[56] = TVariableBlock(direction);
+    o->edit().variables[52] = TVariableBlock(color);
+    o->edit().variables[53] = TVariableBlock(shadows);
+    o->edit().variables[54] = TVariableBlock(position);
+    o->edit().variables[55] = TVariableBlock(kind);
+    o->edit().variables[56] = TVariableBlock(direction);
     return o;
   }
 
@@ -324,9 +324,9 @@ TEST_F(LightSymbolTest, GetLightInfoReadsBackWhatWasDrawn) {
   ASSERT_NE(group, nullptr);
   HostObject* data = doc().FindDataObject(doc().Resolve(group), kLightSymbolTag);
   ASSERT_NE(data, nullptr);
-  EXPECT_EQ(data->bytes.size(), size_t(kLightSymbolSize));
+  EXPECT_EQ(data->bytes().size(), size_t(kLightSymbolSize));
   Sint16 storedKind = 0;
-  std::memcpy(&storedKind, data->bytes.data() + 104, 2);
+  std::memcpy(&storedKind, data->bytes().data() + 104, 2);
   EXPECT_EQ(storedKind, 2);
   // The settings' places in the stored object (bytes 84 to 113), little-endian.
   std::vector<unsigned char> expected(30, 0);
@@ -336,7 +336,7 @@ TEST_F(LightSymbolTest, GetLightInfoReadsBackWhatWasDrawn) {
       {107, {44}},       {108, {0x23, 0x7A, 0x08, 0x00}},
       {112, {0xFA, 0xFF}}};
   for (const auto& [at, bytes] : placed) std::copy(bytes.begin(), bytes.end(), expected.begin() + long(at - 84));
-  EXPECT_EQ(std::vector<unsigned char>(data->bytes.begin() + 84, data->bytes.begin() + 114), expected);
+  EXPECT_EQ(std::vector<unsigned char>(data->bytes().begin() + 84, data->bytes().begin() + 114), expected);
 
   LightVueType read{};
   ASSERT_EQ(GetLightInfo(&read, group), 0);

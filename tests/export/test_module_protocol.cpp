@@ -81,7 +81,7 @@ TEST_F(ModuleProtocol, CheckRoutineAnswersTrueAndTouchesNothing) {
   EXPECT_EQ(result.type, kVSType_Boolean);
   EXPECT_TRUE(result.boolValue);
   EXPECT_FALSE(app.document().changed());
-  EXPECT_TRUE(app.document().header()->auxList.empty());
+  EXPECT_TRUE(app.document().header()->auxList().empty());
   EXPECT_EQ(app.callCount(), calls);
 }
 

@@ -82,14 +82,14 @@ class WalkScene {
   // A solid with a one-triangle 3D form.
   HostObject* Solid(Sint16 type, HostObject* parent) {
     HostObject* o = doc().NewObject(type, "", parent);
-    o->mesh.push_back({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true});
+    o->edit().mesh.push_back({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true});
     return o;
   }
   HostObject* Viewport(HostObject* parent, const TransformMatrix& model) {
     HostObject* v = doc().NewObject(kPluginObjectType, "", parent);
     SetFormat(doc(), v, kViewportFormat);
-    v->matrix = model;
-    v->hasModelMatrix = true;
+    v->edit().matrix = model;
+    v->edit().hasModelMatrix = true;
     return v;
   }
   HostObject* Group(HostObject* parent) { return doc().NewObject(kGroupType, "", parent); }
@@ -171,14 +171,14 @@ TEST(WalkWeights, CountingPassSumsTheWeightsOfWhatTheWalkVisits) {
          d.NewObject(kWallType, "", other);
          d.NewObject(kRectType, "", other);
          HostObject* link = d.NewObject(kLayerLinkType, "", l);
-         link->definition = other;
+         link->edit().definition = other;
        },
        42 + 41},
       {"layer link to its own layer is not entered",
        [](WalkScene&, host::Document& d, HostObject* l) {
          d.NewObject(kRectType, "", l);
          HostObject* link = d.NewObject(kLayerLinkType, "", l);
-         link->definition = l;
+         link->edit().definition = l;
        },
        // rect and link; the link leads back into the layer being walked
        2},
@@ -212,8 +212,8 @@ HostObject* LinkChain(WalkScene& s, int n) {
   for (int i = 1; i <= n + 1; ++i)
     for (int k = 0; k < 2; ++k) {
       HostObject* link = s.doc().NewObject(kLayerLinkType, "", layers[size_t(i)]);
-      link->definition = layers[size_t(i - 1)];
-      link->matrix = Offset(0, 0, 10.0 * k);
+      link->edit().definition = layers[size_t(i - 1)];
+      link->edit().matrix = Offset(0, 0, 10.0 * k);
     }
   return layers[0];
 }
@@ -283,8 +283,8 @@ TEST_F(WalkTest, LightsAreCollectedUnderTheirContainersMatrices) {
   HostObject* other = doc().NewObject(kLayerType, "Other", nullptr);
   HostObject* linked = Light(other);
   HostObject* link = doc().NewObject(kLayerLinkType, "", layer);
-  link->definition = other;
-  link->matrix = Offset(10, 0, 0);
+  link->edit().definition = other;
+  link->edit().matrix = Offset(10, 0, 0);
 
   HostObject* hidden = Group(layer);
   hidden->visibility = kVisibilityInvisible;
@@ -431,10 +431,10 @@ TEST_F(WalkFacesTest, FacesArePlacedByTheirLinkAndShareTheirPoints) {
   HostObject* other = doc().NewObject(kLayerType, "Other", nullptr);
   doc().NewPoly3D(other, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true);
   HostObject* link = doc().NewObject(kLayerLinkType, "", layer);
-  link->definition = other;
-  link->matrix = Offset(10, 0, 0);
+  link->edit().definition = other;
+  link->edit().matrix = Offset(10, 0, 0);
   HostObject* wall = Solid(kWallType, layer);
-  wall->mesh.push_back({{{1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, true});
+  wall->edit().mesh.push_back({{{1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, true});
   ExportPass();
   ASSERT_EQ(faces()->count(), 4);
   EXPECT_EQ(Point(faces()->get(0), 0).x, 10) << "the linked layer's polygon is placed by the link";
@@ -452,14 +452,14 @@ TEST_F(WalkFacesTest, WallsAndExtrudesTexturedOnTheirOwnPartsGiveFacesInTextureM
   const std::vector<WorldPt3> triangle{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
   HostObject* wall = doc().NewObject(kWallType, "", layer);
   for (Sint16 part = 7; part <= 13; ++part) {
-    wall->textures[part] = doc().AddTexture("Wall part " + std::to_string(part));
+    wall->edit().textures[part] = doc().AddTexture("Wall part " + std::to_string(part));
     std::vector<WorldPt3> moved = triangle;
     for (WorldPt3& v : moved) v.z = part;
-    wall->mesh.push_back({moved, true, part});
+    wall->edit().mesh.push_back({moved, true, part});
   }
   HostObject* extrude = doc().NewObject(kExtrudeType, "", layer);
-  extrude->textures[4] = doc().AddTexture("Extrude side");
-  extrude->mesh.push_back({triangle, true, 0});
+  extrude->edit().textures[4] = doc().AddTexture("Extrude side");
+  extrude->edit().mesh.push_back({triangle, true, 0});
   ExportPass();
   EXPECT_EQ(run.walkResult, 0);
   EXPECT_TRUE(host.app.alerts().empty());
@@ -475,8 +475,8 @@ TEST_F(WalkFacesTest, WallsAndExtrudesTexturedOnTheirOwnPartsGiveFacesInTextureM
 TEST_F(WalkFacesTest, LayerLinkedFromItselfGivesItsFacesOnce) {
   doc().NewPoly3D(layer, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true);
   HostObject* link = doc().NewObject(kLayerLinkType, "", layer);
-  link->definition = layer;
-  link->matrix = Offset(10, 0, 0);
+  link->edit().definition = layer;
+  link->edit().matrix = Offset(10, 0, 0);
   ExportPass();
   EXPECT_EQ(run.walkResult, 0);
   EXPECT_EQ(faces()->count(), 1);
@@ -502,7 +502,7 @@ TEST_F(WalkFacesTest, EveryVertexOfTheLargestPolygonIsRegistered) {
     FaceScene t;
     if (c.solid) {
       HostObject* solid = t.doc().NewObject(kSolidType, "", t.layer);
-      solid->mesh.push_back({ring, true});
+      solid->edit().mesh.push_back({ring, true});
     } else {
       t.doc().NewPoly3D(t.layer, ring, true);
     }
@@ -520,7 +520,7 @@ TEST_F(WalkFacesTest, RunningOutOfMemoryStopsTheWalkWithItsOwnAlert) {
   doc().NewPoly3D(layer, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true);
   HostObject* plugin = doc().NewObject(kPluginObjectType, "", layer);
   HostObject* big = doc().NewObject(kSolidType, "", plugin);
-  big->mesh.assign(40, {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true});
+  big->edit().mesh.assign(40, {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true});
   Light(layer);
   const size_t before = layer->children.size();
   ExportPass();

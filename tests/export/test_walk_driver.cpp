@@ -32,7 +32,7 @@ void ObservedForEachObject(CallBackPtr cbp, Sint16 options, GS_ForEachObjectProc
   ++gSeen->walks;
   gSeen->options = options;
   for (HostObject* o : h.document().topLevel())
-    if (o->type == kLayerType) gSeen->projections[o->name] = o->projection;
+    if (o->type == kLayerType) gSeen->projections[o->name] = o->projection();
   gSeen->screenInvalidation = h.screenInvalidation;
   gSeen->progressOpen = h.progress().open;
   reinterpret_cast<sdk::GSFunctionOf<sdk::kGS_ForEachObject>>(gHostLookup(cbp, sdk::kGS_ForEachObject))(
@@ -73,7 +73,7 @@ class WalkDriverTest : public ::testing::Test {
 
   HostObject* Layer(const char* name, Sint16 projection, bool visible = true) {
     HostObject* layer = host.doc().NewObject(kLayerType, name, nullptr);
-    layer->projection = projection;
+    layer->edit().projection = projection;
     layer->visibility = visible ? kVisibilityVisible : kVisibilityInvisible;
     return layer;
   }
@@ -116,7 +116,7 @@ TEST_F(WalkDriverTest, LayersInProjection6AreWalkedIn2AndSetBack) {
       if (o->name == c.name) layer = o;
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(seen.projections[c.name], c.during) << c.name << ": projection during the walk";
-    EXPECT_EQ(layer->projection, c.after) << c.name << ": projection after the export";
+    EXPECT_EQ(layer->projection(), c.after) << c.name << ": projection after the export";
   }
 }
 
@@ -147,8 +147,8 @@ TEST_F(WalkDriverTest, NoProgressDialogMeansNoWalkAndLayersAsBefore) {
   EXPECT_EQ(seen.walks, 0);
   EXPECT_EQ(run->manager->lights()->count(), 0);
   EXPECT_EQ(DrawingLights(), 0);
-  EXPECT_EQ(host.doc().topLevel()[0]->projection, 6);
-  EXPECT_EQ(host.doc().topLevel()[1]->projection, 2);
+  EXPECT_EQ(host.doc().topLevel()[0]->projection(), 6);
+  EXPECT_EQ(host.doc().topLevel()[1]->projection(), 2);
   EXPECT_TRUE(host.app.screenInvalidation);
   EXPECT_EQ(run->progress, nullptr);
 }
@@ -158,7 +158,7 @@ TEST_F(WalkDriverTest, CancelStillClosesRestoresAndAnswers0) {
   host.app.cancelAfterAdvances = 1;
   EXPECT_EQ(_DoExportSLV2(), 0);
   EXPECT_FALSE(host.app.progress().open);
-  EXPECT_EQ(six->projection, 6);
+  EXPECT_EQ(six->projection(), 6);
   EXPECT_TRUE(host.app.screenInvalidation);
 }
 
@@ -174,7 +174,7 @@ TEST_F(WalkDriverTest, LightsAreWrittenForANewFileOrOnRequest) {
   };
   HostObject* layer = Layer("Design", 0);
   HostObject* light = host.doc().NewObject(kLightType, "", layer);
-  light->variables[54] = TVariableBlock(WorldPt3(0, 0, 100));
+  light->edit().variables[54] = TVariableBlock(WorldPt3(0, 0, 100));
   for (const Case& c : cases) {
     TearDown();
     SetUp();
@@ -190,10 +190,10 @@ TEST_F(WalkDriverTest, LightsAreWrittenForANewFileOrOnRequest) {
 // millimetres.
 TEST_F(WalkDriverTest, LayerElevation) {
   HostObject* raised = Layer("Raised", 0);
-  raised->variables[157] = TVariableBlock(12.5);
+  raised->edit().variables[157] = TVariableBlock(12.5);
   HostObject* flat = Layer("Flat", 0);
   HostObject* oddlyTyped = Layer("Odd", 0);
-  oddlyTyped->variables[157] = TVariableBlock(Sint16(7));
+  oddlyTyped->edit().variables[157] = TVariableBlock(Sint16(7));
 
   struct Case {
     const char* name;
@@ -221,20 +221,20 @@ TEST_F(WalkDriverTest, LayerPassesByMode) {
   HostObject* two = Layer("2", 2);
 
   VerifyLayerViews();
-  EXPECT_EQ(visibleSix->projection, 2);
-  EXPECT_EQ(hiddenSix->projection, 6);
-  EXPECT_EQ(two->projection, 2);
+  EXPECT_EQ(visibleSix->projection(), 2);
+  EXPECT_EQ(hiddenSix->projection(), 6);
+  EXPECT_EQ(two->projection(), 2);
 
   InitLayers();
-  EXPECT_EQ(visibleSix->projection, 6);
-  EXPECT_EQ(hiddenSix->projection, 6);
-  EXPECT_EQ(two->projection, 6);
+  EXPECT_EQ(visibleSix->projection(), 6);
+  EXPECT_EQ(hiddenSix->projection(), 6);
+  EXPECT_EQ(two->projection(), 6);
 
   Sint32 other = 3;
-  two->projection = 2;
+  two->edit().projection = 2;
   EXPECT_EQ(_VerifyLayer(two->handle(), gCBP, &other), 0);
   EXPECT_EQ(_VerifyLayer(two->handle(), gCBP, nullptr), 0);
-  EXPECT_EQ(two->projection, 2);
+  EXPECT_EQ(two->projection(), 2);
 }
 
 TEST(RmveSpaceStr, RemovesEverySpace) {

@@ -29,9 +29,9 @@ TEST(DrawingFile, RoundTripKeepsObjectsAndDataBytes) {
   Document doc;
   doc.AttachData(doc.header(), MakeOSType('S', 'O', '4', 'D'), AllByteValues());
   doc.AttachData(doc.header(), MakeOSType('E', 'M', 'T', 'Y'), {});
-  host::HostObject* layer = doc.NewObject(31, "Layer 1", nullptr);
-  host::HostObject* group = doc.NewObject(11, "", layer);
-  doc.NewObject(25, "poly", group);
+  host::HostObject* layer = doc.NewObject(kLayerType, "Layer 1", nullptr);
+  host::HostObject* group = doc.NewObject(kGroupType, "", layer);
+  doc.NewObject(kPoly3DType, "poly", group);
   doc.AttachData(group, MakeOSType('L', 'I', 'G', 'H'), {1, 2, 3});
 
   std::string text = host::FormatDrawing(doc);
@@ -41,16 +41,16 @@ TEST(DrawingFile, RoundTripKeepsObjectsAndDataBytes) {
 
   host::HostObject* so4d = back->FindDataObject(back->header(), MakeOSType('S', 'O', '4', 'D'));
   ASSERT_NE(so4d, nullptr);
-  EXPECT_EQ(so4d->bytes.size(), 84u + 256u);
+  EXPECT_EQ(so4d->bytes().size(), 84u + 256u);
   EXPECT_EQ(so4d->Payload(), AllByteValues());
   host::HostObject* empty = back->FindDataObject(back->header(), MakeOSType('E', 'M', 'T', 'Y'));
   ASSERT_NE(empty, nullptr);
-  EXPECT_EQ(empty->bytes.size(), 84u);
+  EXPECT_EQ(empty->bytes().size(), 84u);
   ASSERT_EQ(back->topLevel().size(), 1u);
   const host::HostObject* g = back->topLevel()[0]->children.at(0);
   EXPECT_EQ(g->type, 11);
   EXPECT_EQ(g->children.at(0)->name, "poly");
-  EXPECT_EQ(g->auxList.at(0)->Payload(), (std::vector<char>{1, 2, 3}));
+  EXPECT_EQ(g->auxList().at(0)->Payload(), (std::vector<char>{1, 2, 3}));
 }
 
 TEST(DrawingFile, RoundTripKeepsResourcesAttributesAndGeometry) {
@@ -63,11 +63,11 @@ TEST(DrawingFile, RoundTripKeepsResourcesAttributesAndGeometry) {
   doc.FindClass(walls)->texture = brick;
   doc.programVariables()[240] = TVariableBlock(true);
   doc.realSettings()[93] = 45.0;
-  host::HostObject* layer = doc.NewObject(31, "L", nullptr);
-  host::HostObject* def = doc.NewObject(16, "Chair", nullptr);
-  def->symbolDefinitionType = 1;
-  host::HostObject* sym = doc.NewObject(15, "", layer);
-  sym->definition = def;
+  host::HostObject* layer = doc.NewObject(kLayerType, "L", nullptr);
+  host::HostObject* def = doc.NewObject(kSymbolDefType, "Chair", nullptr);
+  def->edit().symbolDefinitionType = 1;
+  host::HostObject* sym = doc.NewObject(kSymbolType, "", layer);
+  sym->edit().definition = def;
   host::HostObject* poly = doc.NewPoly3D(layer, {{0, 0, 0}, {1, 0, 0}, {1, 1, 2.5}}, true);
   poly->classId = walls;
   poly->selected = true;
@@ -75,23 +75,23 @@ TEST(DrawingFile, RoundTripKeepsResourcesAttributesAndGeometry) {
   poly->colors = {7, 8, 9, 10};
   poly->penColorByClass = true;
   poly->lineWeight = 3;
-  poly->textures[3] = brick;
-  poly->variables[5] = TVariableBlock(WorldPt3(1, 2, 3));
-  poly->variables[6] = TVariableBlock(Sint16(-4));
-  poly->variables[7] = TVariableBlock(TXString("t"));
+  poly->edit().textures[3] = brick;
+  poly->edit().variables[5] = TVariableBlock(WorldPt3(1, 2, 3));
+  poly->edit().variables[6] = TVariableBlock(Sint16(-4));
+  poly->edit().variables[7] = TVariableBlock(TXString("t"));
   host::HostObject* viewport = doc.NewObject(kPluginObjectType, "", layer);
   host::AttachParametricRecord(doc, viewport, "NNA_DesignLayerViewport");
   doc.SetActiveLayer(layer);
-  layer->projection = 6;
-  layer->layerScale = 50;
-  host::HostObject* solid = doc.NewObject(24, "", layer);
-  solid->mesh = {{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, false, 5}};
-  solid->matrix.offset = WorldPt3(1, 2, 3);
-  viewport->hasModelMatrix = true;
-  viewport->matrix.mat[0][0] = 2;
-  host::HostObject* link = doc.NewObject(29, "", layer);
-  host::HostObject* other = doc.NewObject(31, "Other", nullptr);
-  link->definition = other;
+  layer->edit().projection = 6;
+  layer->edit().layerScale = 50;
+  host::HostObject* solid = doc.NewObject(kExtrudeType, "", layer);
+  solid->edit().mesh = {{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, false, 5}};
+  solid->edit().matrix.offset = WorldPt3(1, 2, 3);
+  viewport->edit().hasModelMatrix = true;
+  viewport->edit().matrix.mat[0][0] = 2;
+  host::HostObject* link = doc.NewObject(kLayerLinkType, "", layer);
+  host::HostObject* other = doc.NewObject(kLayerType, "Other", nullptr);
+  link->edit().definition = other;
   doc.view().center = WorldPt(3, 4);
   doc.view().matrix.offset = WorldPt3(0, 0, 9);
   doc.exportPossible = false;
@@ -106,39 +106,39 @@ TEST(DrawingFile, RoundTripKeepsResourcesAttributesAndGeometry) {
   EXPECT_EQ(p->vertices.size(), 3u);
   EXPECT_EQ(p->vertices[2], WorldPt3(1, 1, 2.5));
   EXPECT_EQ(back->FindClass(p->classId)->name, "Walls");
-  EXPECT_EQ(back->FindTexture(p->textures.at(3))->name, "Brick");
-  EXPECT_EQ(p->variables.at(5).GetWorldPt3(), WorldPt3(1, 2, 3));
-  EXPECT_EQ(back->topLevel()[0]->children.at(0)->definition, back->topLevel()[1]);
-  EXPECT_EQ(back->topLevel()[0]->projection, 6);
-  EXPECT_TRUE(back->topLevel()[0]->children.at(2)->hasModelMatrix);
-  EXPECT_EQ(back->topLevel()[0]->children.at(3)->mesh.at(0).vertices.size(), 3u);
-  EXPECT_FALSE(back->topLevel()[0]->children.at(3)->mesh.at(0).closed);
-  EXPECT_EQ(back->topLevel()[0]->children.at(3)->mesh.at(0).part, 5);
-  EXPECT_EQ(back->topLevel()[0]->children.at(4)->definition, back->topLevel()[2]);
+  EXPECT_EQ(back->FindTexture(p->textures().at(3))->name, "Brick");
+  EXPECT_EQ(p->variables().at(5).GetWorldPt3(), WorldPt3(1, 2, 3));
+  EXPECT_EQ(back->topLevel()[0]->children.at(0)->definition(), back->topLevel()[1]);
+  EXPECT_EQ(back->topLevel()[0]->projection(), 6);
+  EXPECT_TRUE(back->topLevel()[0]->children.at(2)->hasModelMatrix());
+  EXPECT_EQ(back->topLevel()[0]->children.at(3)->mesh().at(0).vertices.size(), 3u);
+  EXPECT_FALSE(back->topLevel()[0]->children.at(3)->mesh().at(0).closed);
+  EXPECT_EQ(back->topLevel()[0]->children.at(3)->mesh().at(0).part, 5);
+  EXPECT_EQ(back->topLevel()[0]->children.at(4)->definition(), back->topLevel()[2]);
   EXPECT_EQ(back->view().center, WorldPt(3, 4));
   EXPECT_FALSE(back->exportPossible);
   const host::HostObject* record = host::ParametricRecord(back->topLevel()[0]->children.at(2));
   ASSERT_NE(record, nullptr);
-  EXPECT_EQ(record->definition->name, "NNA_DesignLayerViewport");
+  EXPECT_EQ(record->definition()->name, "NNA_DesignLayerViewport");
 }
 
 TEST(DrawingFile, RoundTripKeepsWallsExtrudesAndWorkingPlanes) {
   Document doc;
   doc.planarRefs()[7].offset = WorldPt3(0, 0, 12);
-  host::HostObject* layer = doc.NewObject(31, "L", nullptr);
+  host::HostObject* layer = doc.NewObject(kLayerType, "L", nullptr);
   host::HostObject* wall = doc.NewObject(kWallType, "", layer);
-  wall->wall.start = WorldPt(1, 2);
-  wall->wall.end = WorldPt(11, 2);
-  wall->wall.width = 0.25;
-  wall->wall.heights[0] = 3;
-  wall->wall.heights[3] = -1;
-  host::HostObject* window = doc.NewObject(15, "", wall);
-  host::HostObject* door = doc.NewObject(15, "", wall);
-  wall->wall.breaks = {{3, 5, nullptr, 4.5}, {1, 6, door, 0}, {2, 8, nullptr, 0}, {4, 10, nullptr, 0, {0.5, -0.25}}};
+  wall->edit().wall.start = WorldPt(1, 2);
+  wall->edit().wall.end = WorldPt(11, 2);
+  wall->edit().wall.width = 0.25;
+  wall->edit().wall.heights[0] = 3;
+  wall->edit().wall.heights[3] = -1;
+  host::HostObject* window = doc.NewObject(kSymbolType, "", wall);
+  host::HostObject* door = doc.NewObject(kSymbolType, "", wall);
+  wall->edit().wall.breaks = {{3, 5, nullptr, 4.5}, {1, 6, door, 0}, {2, 8, nullptr, 0}, {4, 10, nullptr, 0, {0.5, -0.25}}};
   host::HostObject* extrude = doc.NewObject(kExtrudeType, "", layer);
-  extrude->extrudeBottom = -1;
-  extrude->extrudeTop = 2;
-  extrude->planarRef = 7;
+  extrude->edit().extrudeBottom = -1;
+  extrude->edit().extrudeTop = 2;
+  extrude->edit().planarRef = 7;
   (void)window;
 
   std::string text = host::FormatDrawing(doc);
@@ -146,20 +146,20 @@ TEST(DrawingFile, RoundTripKeepsWallsExtrudesAndWorkingPlanes) {
   EXPECT_EQ(host::FormatDrawing(*back), text);
   EXPECT_EQ(back->planarRefs().at(7).offset, WorldPt3(0, 0, 12));
   const host::HostObject* w = back->topLevel()[0]->children.at(0);
-  EXPECT_EQ(w->wall.start, WorldPt(1, 2));
-  EXPECT_EQ(w->wall.end, WorldPt(11, 2));
-  EXPECT_EQ(w->wall.width, 0.25);
-  EXPECT_EQ(w->wall.heights[3], -1);
-  ASSERT_EQ(w->wall.breaks.size(), 4u);
-  EXPECT_EQ(w->wall.breaks[0].height, 4.5);
-  EXPECT_EQ(w->wall.breaks[1].object, w->children.at(1));
-  EXPECT_EQ(w->wall.breaks[2].type, 2);
-  EXPECT_EQ(w->wall.breaks[3].capOffsets[0], 0.5);
-  EXPECT_EQ(w->wall.breaks[3].capOffsets[1], -0.25);
+  EXPECT_EQ(w->wall().start, WorldPt(1, 2));
+  EXPECT_EQ(w->wall().end, WorldPt(11, 2));
+  EXPECT_EQ(w->wall().width, 0.25);
+  EXPECT_EQ(w->wall().heights[3], -1);
+  ASSERT_EQ(w->wall().breaks.size(), 4u);
+  EXPECT_EQ(w->wall().breaks[0].height, 4.5);
+  EXPECT_EQ(w->wall().breaks[1].object, w->children.at(1));
+  EXPECT_EQ(w->wall().breaks[2].type, 2);
+  EXPECT_EQ(w->wall().breaks[3].capOffsets[0], 0.5);
+  EXPECT_EQ(w->wall().breaks[3].capOffsets[1], -0.25);
   const host::HostObject* e = back->topLevel()[0]->children.at(1);
-  EXPECT_EQ(e->extrudeTop, 2);
-  EXPECT_EQ(e->planarRef, 7);
-  EXPECT_EQ(w->planarRef, -1);
+  EXPECT_EQ(e->extrudeTop(), 2);
+  EXPECT_EQ(e->planarRef(), 7);
+  EXPECT_EQ(w->planarRef(), -1);
 
   EXPECT_THROW(host::ParseDrawing(R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 68,
       "wall": {"breaks": [{"type": 1, "position": 0, "object": 0}]}}]})", "bad.json"), DrawingFileError);
@@ -181,8 +181,8 @@ TEST(DrawingFile, MatricesKeepEachEntryInItsPlace) {
     const std::vector<std::pair<const char*, const TransformMatrix*>> out = {
         {"view", &d.view().matrix},
         {"planar reference", &d.planarRefs().at(3)},
-        {"symbol", &d.topLevel().at(0)->children.at(0)->matrix},
-        {"model matrix", &d.topLevel().at(0)->children.at(1)->matrix}};
+        {"symbol", &d.topLevel().at(0)->children.at(0)->matrix()},
+        {"model matrix", &d.topLevel().at(0)->children.at(1)->matrix()}};
     return out;
   };
   std::unique_ptr<Document> loaded = host::ParseDrawing(text, "memory");
@@ -208,6 +208,48 @@ TEST(DrawingFile, SaveAndLoadThroughAFile) {
   EXPECT_EQ(host::FormatDrawing(*back), host::FormatDrawing(doc));
   EXPECT_THROW(host::SaveDrawing(doc, dir.path / "missing" / "d.json"), DrawingFileError);
   EXPECT_THROW(host::LoadDrawing(dir.path / "absent.json"), DrawingFileError);
+}
+
+// A large file's text is given back while the fast path reads it; whatever
+// that path does not take must still be read from the whole file, as the
+// tree reads it.
+TEST(DrawingFile, LargeFilesTheFastPathGivesUpOnLoadAsTheTreeDoes) {
+  testing_support::TempDir dir;
+  std::string polygons;
+  for (int i = 0; i < 60; ++i)
+    polygons += "{\"type\":25,\"class\":\"C\",\"name\":\"" + std::string(40000, 'n') + std::to_string(i) +
+                "\",\"vertices\":[[" + std::to_string(i) + ",0,0],[1,0,0],[1,1,0]]},\n";
+  polygons += "{\"type\":25,\"name\":\"last\"}";
+  const std::string head = "{\"format\":\"solvane-drawing\",\"version\":1,";
+  const std::string layer = "\"objects\":[{\"type\":31,\"children\":[" + polygons + "]}]";
+  const std::string classes = "\"classes\":[{\"name\":\"C\"}]";
+  const std::string texts[] = {
+      head + classes + "," + layer + "}",            // loads by the fast path
+      head + classes + "," + layer + ",\"x\":1}",    // a fault found at the very end
+      head + layer + "," + classes + "}",            // the class comes after the objects that use it
+      head + classes + "," + layer,                  // not valid JSON at the end
+  };
+  const auto file = dir.path / "large.json";
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(text.size() - 40));
+    ASSERT_GT(text.size(), size_t(2) << 20);
+    std::ofstream(file, std::ios::binary) << text;
+    std::string loadError, treeError;
+    std::unique_ptr<Document> loaded, tree;
+    try {
+      loaded = host::LoadDrawing(file);
+    } catch (const DrawingFileError& e) {
+      loadError = e.what();
+    }
+    try {
+      tree = host::ParseDrawingTree(text, file.string());
+    } catch (const DrawingFileError& e) {
+      treeError = e.what();
+    }
+    EXPECT_EQ(loadError, treeError);
+    ASSERT_EQ(bool(loaded), bool(tree));
+    if (loaded) EXPECT_EQ(host::FirstDifference(*loaded, *tree), "");
+  }
 }
 
 // A save killed halfway leaves its temporary file; the next save of that
@@ -391,22 +433,22 @@ TEST(DocumentDifference, NamesTheFirstPlaceTwoDocumentsDiffer) {
   };
   const Case cases[] = {
       {"none", [](Document&) {}, ""},
-      {"layer scale", [](Document& d) { d.topLevel()[2]->layerScale = 1; }, "objects/2/projection"},
-      {"definition", [](Document& d) { d.topLevel()[2]->children[0]->definition = d.topLevel()[1]; },
+      {"layer scale", [](Document& d) { d.topLevel()[2]->edit().layerScale = 1; }, "objects/2/projection"},
+      {"definition", [](Document& d) { d.topLevel()[2]->children[0]->edit().definition = d.topLevel()[1]; },
        "objects/2/children/0/definition"},
-      {"matrix", [](Document& d) { d.topLevel()[2]->children[0]->matrix.offset.z = 4; },
+      {"matrix", [](Document& d) { d.topLevel()[2]->children[0]->edit().matrix.offset.z = 4; },
        "objects/2/children/0/matrix"},
       {"vertex", [](Document& d) { d.topLevel()[2]->children[1]->vertices[2].y = -1; },
        "objects/2/children/1/vertices"},
-      {"data byte", [](Document& d) { d.topLevel()[2]->children[1]->auxList[0]->bytes.back() = 9; },
+      {"data byte", [](Document& d) { d.topLevel()[2]->children[1]->edit().auxList[0]->edit().bytes.back() = 9; },
        "objects/2/children/1/aux/0/bytes"},
       {"break object",
        [](Document& d) {
          host::HostObject* wall = d.topLevel()[2]->children[2];
-         wall->wall.breaks[0].object = wall->children[1];
+         wall->edit().wall.breaks[0].object = wall->children[1];
        },
        "objects/2/children/2/wall/breaks/0"},
-      {"texture part", [](Document& d) { d.topLevel()[2]->children[1]->textures.clear(); },
+      {"texture part", [](Document& d) { d.topLevel()[2]->children[1]->edit().textures.clear(); },
        "objects/2/children/1/textures"},
       {"missing member", [](Document& d) { d.DeleteObject(d.topLevel()[2]->children[1]); }, "objects/2/children"},
       {"program variable", [](Document& d) { d.programVariables()[5] = TVariableBlock(Sint16(1)); },
@@ -447,6 +489,15 @@ TEST(DrawingFile, ReadingAheadLoadsWhatTheWholeTreeLoads) {
       // a member list given twice: the later one counts
       R"({"format": "solvane-drawing", "version": 1, "objects": [
            {"type": 31, "children": [{"type": 25, "name": "lost"}], "children": [{"type": 25, "name": "kept"}]}]})",
+      // resources in the host's order, read before the objects that use them
+      R"({"format": "solvane-drawing", "version": 1, "textures": [{"name": "Brick"}],
+         "classes": [{"name": "Walls", "texture": "Brick"}], "objects": [{"type": 31, "children": [
+           {"type": 25, "name": "a", "class": "Walls", "textures": {"3": "Brick"}}, {"type": 25, "class": "None"}]}]})",
+      // classes given twice (the later list counts), a class naming a texture that comes later
+      R"({"format": "solvane-drawing", "version": 1, "classes": [{"name": "A"}], "classes": [{"name": "B"}],
+         "objects": [{"type": 31, "children": [{"type": 25, "class": "B"}]}]})",
+      R"({"format": "solvane-drawing", "version": 1, "classes": [{"name": "W", "texture": "T"}],
+         "textures": [{"name": "T"}], "objects": [{"type": 31, "children": [{"type": 25, "class": "W"}]}]})",
   };
   for (const char* text : texts) {
     SCOPED_TRACE(text);
@@ -484,8 +535,12 @@ TEST(DrawingFile, ScannerReadsAsTheLibraryDoes) {
                                    "{\"type\": \"real\", \"value\": ") + value + "}}}]}]}";
     std::string named = std::string("{\"format\": \"solvane-drawing\", \"version\": 1, \"objects\": [\n"
                                     "  {\"type\": 31, \"children\": [{\"type\": 25, \"name\": ") + value + "}]}]}";
+    // the commonest members, which the scanner reads straight into the object
+    std::string plain = std::string("{\"format\": \"solvane-drawing\", \"version\": 1, \"objects\": [\n"
+                                    "  {\"type\": 31, \"children\": [{\"type\": 25, \"closed\": true, \"vertices\": [[0, ") +
+                        value + ", 1],[2,3,4]]}, {\"class\": \"None\", \"type\": 25, \"selected\": true}]}]}";
     for (const std::string& t :
-         {text, named, "\t " + text + " \r\n", text + " x", std::string("[") + value + "]"}) {
+         {text, named, plain, "\t " + text + " \r\n", text + " x", std::string("[") + value + "]"}) {
       SCOPED_TRACE(t);
       std::string fast, tree;
       std::unique_ptr<Document> a, b;
@@ -504,8 +559,10 @@ TEST(DrawingFile, ScannerReadsAsTheLibraryDoes) {
         EXPECT_EQ(host::FirstDifference(*a, *b), "");
         const host::HostObject* pa = a->topLevel()[0]->children[0];
         const host::HostObject* pb = b->topLevel()[0]->children[0];
-        if (pa->variables.count(5))
-          EXPECT_EQ(std::signbit(pa->variables.at(5).GetReal()), std::signbit(pb->variables.at(5).GetReal()));
+        if (pa->variables().count(5))
+          EXPECT_EQ(std::signbit(pa->variables().at(5).GetReal()), std::signbit(pb->variables().at(5).GetReal()));
+        if (!pa->vertices.empty())
+          EXPECT_EQ(std::signbit(pa->vertices[0].y), std::signbit(pb->vertices[0].y));
       }
     }
   }
@@ -546,8 +603,8 @@ std::vector<std::string> Walk(const Document& doc, host::HostObject* first) {
 // Sibling steps keep a hint of the position; the list may change under it.
 TEST(DocumentSiblings, StepsFollowTheListAsItChanges) {
   Document doc;
-  host::HostObject* layer = doc.NewObject(31, "L", nullptr);
-  for (const char* name : {"a", "b", "c", "d", "e"}) doc.NewObject(25, name, layer);
+  host::HostObject* layer = doc.NewObject(kLayerType, "L", nullptr);
+  for (const char* name : {"a", "b", "c", "d", "e"}) doc.NewObject(kPoly3DType, name, layer);
   auto& list = layer->children;
   EXPECT_EQ(Walk(doc, list[0]), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
   doc.DeleteObject(list[1]);
@@ -558,7 +615,7 @@ TEST(DocumentSiblings, StepsFollowTheListAsItChanges) {
   list.erase(list.begin());
   list.insert(list.begin() + 2, moved);
   EXPECT_EQ(Walk(doc, list[0]), (std::vector<std::string>{"c", "d", "a", "e"}));
-  host::HostObject* other = doc.NewObject(31, "M", nullptr);
+  host::HostObject* other = doc.NewObject(kLayerType, "M", nullptr);
   list.erase(list.begin() + 2);
   moved->parent = other;
   other->children.push_back(moved);
@@ -568,8 +625,8 @@ TEST(DocumentSiblings, StepsFollowTheListAsItChanges) {
   EXPECT_TRUE(other->children.empty());
 
   // A walk over many members stays linear (quadratic took minutes here).
-  host::HostObject* big = doc.NewObject(11, "", layer);
-  for (int i = 0; i < 200000; ++i) doc.NewObject(25, "", big);
+  host::HostObject* big = doc.NewObject(kGroupType, "", layer);
+  for (int i = 0; i < 200000; ++i) doc.NewObject(kPoly3DType, "", big);
   size_t steps = 0;
   for (host::HostObject* o = big->children[0]; o; o = doc.NextSibling(o)) ++steps;
   EXPECT_EQ(steps, 200000u);
@@ -579,16 +636,16 @@ TEST(DocumentSiblings, StepsFollowTheListAsItChanges) {
 // table that holds them.
 TEST(DocumentHandles, ResolveOnlyLiveObjectsOfTheDocument) {
   Document doc;
-  host::HostObject* layer = doc.NewObject(31, "L", nullptr);
+  host::HostObject* layer = doc.NewObject(kLayerType, "L", nullptr);
   std::vector<host::HostObject*> live;
   std::vector<MCObjectHandle> gone;
   for (int round = 0; round < 4; ++round) {
-    for (int i = 0; i < 3000; ++i) live.push_back(doc.NewObject(25, "", layer));
+    for (int i = 0; i < 3000; ++i) live.push_back(doc.NewObject(kPoly3DType, "", layer));
     host::HostObject* data = doc.AttachData(live.back(), MakeOSType('A', 'B', 'C', 'D'), {1});
     live.push_back(data);
     std::vector<host::HostObject*> kept;
     for (size_t i = 0; i < live.size(); ++i) {
-      if (i % 3 == 1 && live[i]->type != 1 && live[i]->auxList.empty()) {
+      if (i % 3 == 1 && live[i]->type != 1 && live[i]->auxList().empty()) {
         gone.push_back(live[i]->handle());
         EXPECT_TRUE(doc.DeleteObject(live[i]));
       } else {

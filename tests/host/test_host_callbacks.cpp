@@ -32,27 +32,27 @@ Sint32 StopAtSecond(MCObjectHandle h, CallBackPtr, void* data) {
 }
 
 TEST_F(HostCallbacks, TraversalOptionsChooseTheObjects) {
-  host::HostObject* l1 = doc().NewObject(31, "L1", nullptr);
-  host::HostObject* l2 = doc().NewObject(31, "L2", nullptr);
-  host::HostObject* group = doc().NewObject(11, "", l1);
-  host::HostObject* member = doc().NewObject(25, "", group);
-  host::HostObject* hidden = doc().NewObject(25, "", l1);
+  host::HostObject* l1 = doc().NewObject(kLayerType, "L1", nullptr);
+  host::HostObject* l2 = doc().NewObject(kLayerType, "L2", nullptr);
+  host::HostObject* group = doc().NewObject(kGroupType, "", l1);
+  host::HostObject* member = doc().NewObject(kPoly3DType, "", group);
+  host::HostObject* hidden = doc().NewObject(kPoly3DType, "", l1);
   hidden->visibility = kVisibilityInvisible;
-  host::HostObject* other = doc().NewObject(25, "", l2);
+  host::HostObject* other = doc().NewObject(kPoly3DType, "", l2);
   other->selected = true;
   member->selected = true;
-  host::HostObject* selectedGroup = doc().NewObject(11, "", l1);
+  host::HostObject* selectedGroup = doc().NewObject(kGroupType, "", l1);
   selectedGroup->selected = true;
-  host::HostObject* inSelected = doc().NewObject(25, "", selectedGroup);
-  host::HostObject* def = doc().NewObject(16, "Def", nullptr);
-  host::HostObject* inDef = doc().NewObject(25, "", def);
-  host::HostObject* hiddenLayer = doc().NewObject(31, "Hidden", nullptr);
+  host::HostObject* inSelected = doc().NewObject(kPoly3DType, "", selectedGroup);
+  host::HostObject* def = doc().NewObject(kSymbolDefType, "Def", nullptr);
+  host::HostObject* inDef = doc().NewObject(kPoly3DType, "", def);
+  host::HostObject* hiddenLayer = doc().NewObject(kLayerType, "Hidden", nullptr);
   hiddenLayer->visibility = kVisibilityInvisible;
-  host::HostObject* onHidden = doc().NewObject(25, "", hiddenLayer);
+  host::HostObject* onHidden = doc().NewObject(kPoly3DType, "", hiddenLayer);
   onHidden->selected = true;
-  host::HostObject* grayedLayer = doc().NewObject(31, "Grayed", nullptr);
+  host::HostObject* grayedLayer = doc().NewObject(kLayerType, "Grayed", nullptr);
   grayedLayer->visibility = kVisibilityGrayed;
-  host::HostObject* onGrayed = doc().NewObject(25, "", grayedLayer);
+  host::HostObject* onGrayed = doc().NewObject(kPoly3DType, "", grayedLayer);
   onGrayed->selected = true;
 
   struct Case {
@@ -145,14 +145,14 @@ TEST(HostTraversal, SkipsWhatItsCallbackDeleted) {
   for (const Row& r : rows) {
     TestHost host;
     host::Document& d = host.doc();
-    host::HostObject* layer = d.NewObject(31, "L", nullptr);
+    host::HostObject* layer = d.NewObject(kLayerType, "L", nullptr);
     std::map<char, host::HostObject*> objects;
-    objects['a'] = d.NewObject(25, "", layer);
-    objects['g'] = d.NewObject(11, "", layer);
-    objects['m'] = d.NewObject(25, "", objects['g']);
-    objects['n'] = d.NewObject(25, "", objects['g']);
-    objects['b'] = d.NewObject(25, "", layer);
-    objects['c'] = d.NewObject(25, "", layer);
+    objects['a'] = d.NewObject(kPoly3DType, "", layer);
+    objects['g'] = d.NewObject(kGroupType, "", layer);
+    objects['m'] = d.NewObject(kPoly3DType, "", objects['g']);
+    objects['n'] = d.NewObject(kPoly3DType, "", objects['g']);
+    objects['b'] = d.NewObject(kPoly3DType, "", layer);
+    objects['c'] = d.NewObject(kPoly3DType, "", layer);
     std::map<MCObjectHandle, char> letter;
     for (auto [l, o] : objects) letter[o->handle()] = l;
     Change change;
@@ -181,7 +181,7 @@ TEST_F(HostCallbacks, PaletteIndexesMayShareAColour) {
 TEST_F(HostCallbacks, ColorsFollowTheClassWhenAsked) {
   InternalIndex walls = doc().AddClass("Walls");
   doc().FindClass(walls)->colors = {1, 2, 3, 4};
-  host::HostObject* o = doc().NewObject(25, "", doc().NewObject(31, "L", nullptr));
+  host::HostObject* o = doc().NewObject(kPoly3DType, "", doc().NewObject(kLayerType, "L", nullptr));
   o->colors = {5, 6, 7, 8};
   o->classId = walls;
   o->fillColorByClass = true;
@@ -200,7 +200,7 @@ TEST_F(HostCallbacks, ColorsFollowTheClassWhenAsked) {
 TEST_F(HostCallbacks, BothFacesAnswerByClassColoursAlike) {
   InternalIndex walls = doc().AddClass("Walls");
   doc().FindClass(walls)->colors = {1, 2, 3, 4};
-  host::HostObject* o = doc().NewObject(25, "", doc().NewObject(31, "L", nullptr));
+  host::HostObject* o = doc().NewObject(kPoly3DType, "", doc().NewObject(kLayerType, "L", nullptr));
   o->colors = {5, 6, 7, 8};
   o->classId = walls;
   struct Case {
@@ -245,7 +245,7 @@ TEST_F(HostCallbacks, ClassesAndTexturesByIndexAndName) {
   EXPECT_EQ(GS_NameToInternalIndexN(gCBP, TXString("Brick")), brick);
   EXPECT_EQ(GS_NameToInternalIndexN(gCBP, TXString("Nothing")), 0);
 
-  host::HostObject* o = doc().NewObject(25, "", doc().NewObject(31, "L", nullptr));
+  host::HostObject* o = doc().NewObject(kPoly3DType, "", doc().NewObject(kLayerType, "L", nullptr));
   EXPECT_EQ(GS_GetObjectClass(gCBP, o->handle()), GS_GetNoneClassID(gCBP));
   GS_SetObjectClass(gCBP, o->handle(), walls);
   doc().FindClass(walls)->texture = brick;
@@ -280,9 +280,9 @@ TEST_F(HostCallbacks, UnknownHandlesAreHarmless) {
 namespace {
 
 TEST_F(HostCallbacks, VisibilityFollowsObjectClassAndLayer) {
-  host::HostObject* layer = doc().NewObject(31, "L", nullptr);
-  host::HostObject* group = doc().NewObject(11, "", layer);
-  host::HostObject* poly = doc().NewObject(25, "", group);
+  host::HostObject* layer = doc().NewObject(kLayerType, "L", nullptr);
+  host::HostObject* group = doc().NewObject(kGroupType, "", layer);
+  host::HostObject* poly = doc().NewObject(kPoly3DType, "", group);
   EXPECT_TRUE(GS_IsVisible(gCBP, poly->handle()));
   InternalIndex hidden = doc().AddClass("Hidden", kVisibilityInvisible);
   group->classId = hidden;
@@ -293,9 +293,9 @@ TEST_F(HostCallbacks, VisibilityFollowsObjectClassAndLayer) {
 }
 
 TEST_F(HostCallbacks, ConversionGivesATemporaryGroupOfPolygons) {
-  host::HostObject* layer = doc().NewObject(31, "L", nullptr);
-  host::HostObject* solid = doc().NewObject(24, "", layer);
-  solid->mesh = {{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, true}, {{{0, 0, 1}, {1, 0, 1}, {1, 1, 1}}, true}};
+  host::HostObject* layer = doc().NewObject(kLayerType, "L", nullptr);
+  host::HostObject* solid = doc().NewObject(kExtrudeType, "", layer);
+  solid->edit().mesh = {{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, true}, {{{0, 0, 1}, {1, 0, 1}, {1, 1, 1}}, true}};
   solid->colors.fillFore = 5;
   MCObjectHandle group = GS_ConvertTo3DPolygons(gCBP, solid->handle(), true);
   ASSERT_NE(group, nullptr);
@@ -307,18 +307,18 @@ TEST_F(HostCallbacks, ConversionGivesATemporaryGroupOfPolygons) {
   EXPECT_EQ(doc().Resolve(group), nullptr);
   EXPECT_EQ(layer->children.size(), 1u);
 
-  host::HostObject* empty = doc().NewObject(24, "", layer);
+  host::HostObject* empty = doc().NewObject(kExtrudeType, "", layer);
   EXPECT_EQ(GS_ConvertTo3DPolygons(gCBP, empty->handle(), true), nullptr);
   EXPECT_EQ(layer->children.size(), 2u);
 }
 
 TEST_F(HostCallbacks, SymbolConvertsItsDefinitionPlacedByItsMatrix) {
-  host::HostObject* def = doc().NewObject(16, "Box", nullptr);
+  host::HostObject* def = doc().NewObject(kSymbolDefType, "Box", nullptr);
   doc().NewPoly3D(def, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, true);
-  host::HostObject* layer = doc().NewObject(31, "L", nullptr);
-  host::HostObject* symbol = doc().NewObject(15, "", layer);
-  symbol->definition = def;
-  symbol->matrix.offset = WorldPt3(10, 0, 0);
+  host::HostObject* layer = doc().NewObject(kLayerType, "L", nullptr);
+  host::HostObject* symbol = doc().NewObject(kSymbolType, "", layer);
+  symbol->edit().definition = def;
+  symbol->edit().matrix.offset = WorldPt3(10, 0, 0);
   host::HostObject* g = doc().Resolve(GS_ConvertTo3DPolygons(gCBP, symbol->handle(), true));
   ASSERT_NE(g, nullptr);
   ASSERT_EQ(g->children.size(), 1u);
@@ -326,7 +326,7 @@ TEST_F(HostCallbacks, SymbolConvertsItsDefinitionPlacedByItsMatrix) {
 }
 
 TEST_F(HostCallbacks, ConvertedPolygonsCarryTheTextureOfTheirPart) {
-  host::HostObject* layer = doc().NewObject(31, "L", nullptr);
+  host::HostObject* layer = doc().NewObject(kLayerType, "L", nullptr);
   const InternalIndex byClass = doc().AddTexture("ByClass");
   const InternalIndex classId = doc().AddClass("Textured");
   doc().FindClass(classId)->texture = byClass;
@@ -350,8 +350,8 @@ TEST_F(HostCallbacks, ConvertedPolygonsCarryTheTextureOfTheirPart) {
   for (const Case& c : cases) {
     host::HostObject* o = doc().NewObject(c.type, "", layer);
     o->classId = classId;
-    o->mesh.push_back({triangle, true, c.polygonPart});
-    o->textures[c.textured] = partTexture[c.textured];
+    o->edit().mesh.push_back({triangle, true, c.polygonPart});
+    o->edit().textures[c.textured] = partTexture[c.textured];
     host::HostObject* g = doc().Resolve(GS_ConvertTo3DPolygons(gCBP, o->handle(), true));
     ASSERT_NE(g, nullptr) << c.name;
     ASSERT_EQ(g->children.size(), 1u) << c.name;
@@ -360,11 +360,11 @@ TEST_F(HostCallbacks, ConvertedPolygonsCarryTheTextureOfTheirPart) {
   }
 
   // A symbol's 3D polygons keep their own.
-  host::HostObject* def = doc().NewObject(16, "Def", nullptr);
-  doc().NewPoly3D(def, triangle, true)->textures[3] = partTexture[5];
-  host::HostObject* symbol = doc().NewObject(15, "", layer);
-  symbol->definition = def;
-  symbol->textures[3] = partTexture[6];
+  host::HostObject* def = doc().NewObject(kSymbolDefType, "Def", nullptr);
+  doc().NewPoly3D(def, triangle, true)->edit().textures[3] = partTexture[5];
+  host::HostObject* symbol = doc().NewObject(kSymbolType, "", layer);
+  symbol->edit().definition = def;
+  symbol->edit().textures[3] = partTexture[6];
   host::HostObject* g = doc().Resolve(GS_ConvertTo3DPolygons(gCBP, symbol->handle(), true));
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(GS_GetTextureRef(gCBP, g->children.at(0)->handle(), 3, false), partTexture[5]);
@@ -374,14 +374,14 @@ TEST_F(HostCallbacks, ConvertedPolygonsCarryTheTextureOfTheirPart) {
 // two symbols of the one below, the second moved up by 2^i. Placed flat,
 // that is 2^(n-1) copies of the leaf.
 host::HostObject* Fan(host::Document& d, int n, bool leaf) {
-  host::HostObject* below = d.NewObject(16, "D0", nullptr);
+  host::HostObject* below = d.NewObject(kSymbolDefType, "D0", nullptr);
   if (leaf) d.NewPoly3D(below, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, true);
   for (int i = 1; i < n; ++i) {
-    host::HostObject* def = d.NewObject(16, "D" + std::to_string(i), nullptr);
+    host::HostObject* def = d.NewObject(kSymbolDefType, "D" + std::to_string(i), nullptr);
     for (int k = 0; k < 2; ++k) {
-      host::HostObject* s = d.NewObject(15, "", def);
-      s->definition = below;
-      s->matrix.offset = WorldPt3(0, k ? std::ldexp(1.0, i) : 0, 0);
+      host::HostObject* s = d.NewObject(kSymbolType, "", def);
+      s->edit().definition = below;
+      s->edit().matrix.offset = WorldPt3(0, k ? std::ldexp(1.0, i) : 0, 0);
     }
     below = def;
   }
@@ -397,17 +397,17 @@ TEST_F(HostCallbacks, SymbolsInsideTheirOwnDefinitionAreCut) {
   for (const Case& c : cases) {
     TestHost t;
     host::Document& d = t.doc();
-    host::HostObject* def = d.NewObject(16, "S", nullptr);
+    host::HostObject* def = d.NewObject(kSymbolDefType, "S", nullptr);
     d.NewPoly3D(def, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, true);
-    for (int i = 0; i < c.selfSymbols; ++i) d.NewObject(15, "", def)->definition = def;
+    for (int i = 0; i < c.selfSymbols; ++i) d.NewObject(kSymbolType, "", def)->edit().definition = def;
     if (c.mutual) {
-      host::HostObject* other = d.NewObject(16, "T", nullptr);
+      host::HostObject* other = d.NewObject(kSymbolDefType, "T", nullptr);
       d.NewPoly3D(other, {{0, 0, 5}, {1, 0, 5}, {1, 1, 5}}, true);
-      d.NewObject(15, "", other)->definition = def;
-      d.NewObject(15, "", def)->definition = other;
+      d.NewObject(kSymbolType, "", other)->edit().definition = def;
+      d.NewObject(kSymbolType, "", def)->edit().definition = other;
     }
-    host::HostObject* symbol = d.NewObject(15, "", d.NewObject(31, "L", nullptr));
-    symbol->definition = def;
+    host::HostObject* symbol = d.NewObject(kSymbolType, "", d.NewObject(kLayerType, "L", nullptr));
+    symbol->edit().definition = def;
     host::HostObject* g = d.Resolve(GS_ConvertTo3DPolygons(gCBP, symbol->handle(), true));
     ASSERT_NE(g, nullptr) << c.name;
     EXPECT_EQ(g->children.size(), c.mutual ? 2u : 1u) << c.name << ": each definition's own polygon once";
@@ -418,17 +418,17 @@ TEST_F(HostCallbacks, SymbolsInsideTheirOwnDefinitionAreCut) {
 TEST_F(HostCallbacks, ConversionWorkIsLinearInTheDefinitions) {
   // 2^39 symbols of an empty definition: each definition is weighed once.
   host::HostObject* top = Fan(doc(), 40, false);
-  host::HostObject* symbol = doc().NewObject(15, "", doc().NewObject(31, "L", nullptr));
-  symbol->definition = top;
+  host::HostObject* symbol = doc().NewObject(kSymbolType, "", doc().NewObject(kLayerType, "L", nullptr));
+  symbol->edit().definition = top;
   EXPECT_EQ(GS_ConvertTo3DPolygons(gCBP, symbol->handle(), true), nullptr);
   EXPECT_LE(host.app.conversionSteps, 2u * 40 + 2);
 }
 
 TEST_F(HostCallbacks, BoundsOfNestedAndSelfHoldingSymbolsEnd) {
-  host::HostObject* layer = doc().NewObject(31, "L", nullptr);
+  host::HostObject* layer = doc().NewObject(kLayerType, "L", nullptr);
   // 2^39 copies of the triangle, the last one 2^40 - 2 up.
-  host::HostObject* fan = doc().NewObject(15, "", layer);
-  fan->definition = Fan(doc(), 40, true);
+  host::HostObject* fan = doc().NewObject(kSymbolType, "", layer);
+  fan->edit().definition = Fan(doc(), 40, true);
   WorldRect r;
   GS_GetObjectBounds(gCBP, fan->handle(), r);
   EXPECT_EQ(r.left, 0);
@@ -436,16 +436,16 @@ TEST_F(HostCallbacks, BoundsOfNestedAndSelfHoldingSymbolsEnd) {
   EXPECT_EQ(r.bottom, 0);
   EXPECT_EQ(r.top, std::ldexp(1.0, 40) - 1);
 
-  host::HostObject* self = doc().NewObject(16, "Self", nullptr);
+  host::HostObject* self = doc().NewObject(kSymbolDefType, "Self", nullptr);
   doc().NewPoly3D(self, {{0, 0, 0}, {2, 0, 0}, {2, 3, 0}}, true);
   for (int i = 0; i < 2; ++i) {
-    host::HostObject* inner = doc().NewObject(15, "", self);
-    inner->definition = self;
-    inner->matrix.offset = WorldPt3(100, 0, 0);
+    host::HostObject* inner = doc().NewObject(kSymbolType, "", self);
+    inner->edit().definition = self;
+    inner->edit().matrix.offset = WorldPt3(100, 0, 0);
   }
-  host::HostObject* symbol = doc().NewObject(15, "", layer);
-  symbol->definition = self;
-  symbol->matrix.offset = WorldPt3(10, 0, 0);
+  host::HostObject* symbol = doc().NewObject(kSymbolType, "", layer);
+  symbol->edit().definition = self;
+  symbol->edit().matrix.offset = WorldPt3(10, 0, 0);
   GS_GetObjectBounds(gCBP, symbol->handle(), r);
   EXPECT_EQ(r.left, 10);
   EXPECT_EQ(r.right, 12) << "the symbols inside their own definition add nothing";
@@ -453,9 +453,9 @@ TEST_F(HostCallbacks, BoundsOfNestedAndSelfHoldingSymbolsEnd) {
 }
 
 TEST_F(HostCallbacks, ConversionsBeyondTheHostsMemoryMakeNothing) {
-  host::HostObject* layer = doc().NewObject(31, "L", nullptr);
-  host::HostObject* symbol = doc().NewObject(15, "", layer);
-  symbol->definition = Fan(doc(), 4, true);
+  host::HostObject* layer = doc().NewObject(kLayerType, "L", nullptr);
+  host::HostObject* symbol = doc().NewObject(kSymbolType, "", layer);
+  symbol->edit().definition = Fan(doc(), 4, true);
   host::HostObject* g = doc().Resolve(GS_ConvertTo3DPolygons(gCBP, symbol->handle(), true));
   ASSERT_NE(g, nullptr);
   ASSERT_EQ(g->children.size(), 8u);
@@ -472,28 +472,28 @@ TEST_F(HostCallbacks, ConversionsBeyondTheHostsMemoryMakeNothing) {
 
   // Thirty levels would be 2^29 triangles.
   host.app.conversionLimit = Uint64(1) << 22;
-  symbol->definition = Fan(doc(), 30, true);
+  symbol->edit().definition = Fan(doc(), 30, true);
   EXPECT_THROW(GS_ConvertTo3DPolygons(gCBP, symbol->handle(), true), std::bad_alloc);
 }
 
 TEST_F(HostCallbacks, LayersTheirProjectionAndTheDefaultLight) {
-  host::HostObject* a = doc().NewObject(31, "A", nullptr);
-  doc().NewObject(16, "Def", nullptr);
-  host::HostObject* b = doc().NewObject(31, "B", nullptr);
+  host::HostObject* a = doc().NewObject(kLayerType, "A", nullptr);
+  doc().NewObject(kSymbolDefType, "Def", nullptr);
+  host::HostObject* b = doc().NewObject(kLayerType, "B", nullptr);
   std::vector<MCObjectHandle> seen;
   GS_ForEachLayer(gCBP, &Collect, &seen);
   EXPECT_EQ(seen, (std::vector<MCObjectHandle>{a->handle(), b->handle()}));
   EXPECT_TRUE(GS_SetProjection(gCBP, b->handle(), 6, false, false));
   EXPECT_EQ(GS_GetProjection(gCBP, b->handle()), 6);
-  EXPECT_FALSE(GS_SetProjection(gCBP, doc().NewObject(25, "", a)->handle(), 6, false, false));
+  EXPECT_FALSE(GS_SetProjection(gCBP, doc().NewObject(kPoly3DType, "", a)->handle(), 6, false, false));
 
   MCObjectHandle light = GS_CreateLightN(gCBP, WorldPt3(0, 0, 500), 1, true, 1.0, WorldPt3(0.7, 0.7, 0.7), true);
   host::HostObject* l = doc().Resolve(light);
   ASSERT_NE(l, nullptr);
   EXPECT_EQ(l->type, 81);
   EXPECT_EQ(l->parent, a);  // the active layer
-  EXPECT_EQ(l->variables.at(54).GetWorldPt3(), WorldPt3(0, 0, 500));
-  EXPECT_EQ(l->variables.at(55).GetShort(), 1);
+  EXPECT_EQ(l->variables().at(54).GetWorldPt3(), WorldPt3(0, 0, 500));
+  EXPECT_EQ(l->variables().at(55).GetShort(), 1);
 }
 
 template <class I>

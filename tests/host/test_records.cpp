@@ -157,9 +157,9 @@ TEST(HostRecordFile, RecordsAndFormatsRoundTrip) {
   auto doc = host::ParseDrawing(DrawingWithRecords(), "records.json");
   HostObject* door = host::FindRecordFormat(*doc, TXString("door"));
   ASSERT_NE(door, nullptr);
-  EXPECT_TRUE(door->recordData->parametric);
-  EXPECT_TRUE(door->recordData->hidden);
-  ASSERT_EQ(door->recordData->fields.size(), 4u);
+  EXPECT_TRUE(door->recordData()->parametric);
+  EXPECT_TRUE(door->recordData()->hidden);
+  ASSERT_EQ(door->recordData()->fields.size(), 4u);
   EXPECT_EQ(host::FieldAt(door, 1)->accuracy, 3);
   EXPECT_EQ(host::FieldAt(door, 2)->flag, 1);
   EXPECT_EQ(host::FieldAt(door, 4)->choices.at(1).text, "Right");
@@ -167,7 +167,7 @@ TEST(HostRecordFile, RecordsAndFormatsRoundTrip) {
   HostObject* plugin = doc->topLevel()[0]->children[0];
   HostObject* record = host::ParametricRecord(plugin);
   ASSERT_NE(record, nullptr);
-  EXPECT_EQ(record->definition, door);
+  EXPECT_EQ(record->definition(), door);
   TVariableBlock v;
   ASSERT_TRUE(host::GetRecordValue(record, 1, v));
   EXPECT_EQ(v.GetReal(), 40.0) << "an integer in the file is a real field's number";
@@ -180,7 +180,7 @@ TEST(HostRecordFile, RecordsAndFormatsRoundTrip) {
   HostObject* viewport = doc->topLevel()[0]->children[1];
   HostObject* shorthand = host::ParametricRecord(viewport);
   ASSERT_NE(shorthand, nullptr);
-  EXPECT_EQ(shorthand->definition->name, "NNA_DesignLayerViewport");
+  EXPECT_EQ(shorthand->definition()->name, "NNA_DesignLayerViewport");
 
   std::string text = host::FormatDrawing(*doc);
   EXPECT_EQ(text.find("parametricFormat"), std::string::npos) << "written as a format and a record";
@@ -249,7 +249,7 @@ TEST(HostRecordFile, MalformedRecordsNameThePlace) {
 TEST_F(HostRecords, ParametricServiceGivesPopupChoicesOfTheParametricRecord) {
   HostObject* plugin = host.doc().NewObject(kPluginObjectType, "", layer);
   HostObject* record = host::AttachParametricRecord(host.doc(), plugin, "Door");
-  HostObject* format = record->definition;
+  HostObject* format = record->definition();
   host::AddField(format, "Width", 3, TVariableBlock(1.0));
   host::AddField(format, "Hinge", 4, TVariableBlock(TXString("L")));
   host::FieldAt(format, 2)->choices = {{"L", "Left"}, {"R", "Right"}};

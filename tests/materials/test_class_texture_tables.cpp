@@ -198,7 +198,7 @@ TEST_F(ClassTextureTest, TextureKeysFollowTheObjectKindsParts) {
   auto table = Table(6);
   for (const Case& c : cases) {
     host::HostObject* o = Object(c.type, 1);
-    for (Sint16 part = 0; part < 30; ++part) o->textures[part] = 500 + part;
+    for (Sint16 part = 0; part < 30; ++part) o->edit().textures[part] = 500 + part;
     ShaderList keys;
     EXPECT_EQ(table->GetShader(H(o), keys), 0) << c.name;
     ASSERT_EQ(keys.count, Sint16(c.parts.size())) << c.name;
@@ -211,11 +211,11 @@ TEST_F(ClassTextureTest, TexturesAreNumberedOnFirstUseAndZeroIsNone) {
   auto table = Table(6);
   InternalIndex oak = doc().AddTexture("Oak");
   InternalIndex pine = doc().AddTexture("Pine");
-  host::HostObject* a = Object(kPoly3DType, 1);
-  a->textures[3] = pine;
-  host::HostObject* b = Object(kPoly3DType, 1);
-  b->textures[3] = oak;
-  host::HostObject* bare = Object(kPoly3DType, 1);
+  host::HostObject* a = Object(25, 1);
+  a->edit().textures[3] = pine;
+  host::HostObject* b = Object(25, 1);
+  b->edit().textures[3] = oak;
+  host::HostObject* bare = Object(25, 1);
   EXPECT_EQ(table->GetIndexMatiere(H(a)), 0);
   EXPECT_EQ(table->GetIndexMatiere(H(b)), 1);
   EXPECT_EQ(table->GetIndexMatiere(H(bare)), -1);
@@ -225,7 +225,7 @@ TEST_F(ClassTextureTest, TexturesAreNumberedOnFirstUseAndZeroIsNone) {
   EXPECT_EQ(Str(table->GetMName(pine, n.data())), u"Pine");
 
   table->SetShader(H(bare), oak);
-  EXPECT_EQ(bare->textures[0], oak);
+  EXPECT_EQ(bare->edit().textures[0], oak);
 }
 
 TEST_F(ClassTextureTest, TextureSceneMaterialsByName) {
@@ -242,8 +242,8 @@ TEST_F(ClassTextureTest, TextureSceneMaterialsByName) {
   EXPECT_EQ(table->FindMIndex(1), oak);
   EXPECT_EQ(table->FindMIndex(2), -2);
   EXPECT_EQ(table->FindMIndex(3), -3);
-  host::HostObject* o = Object(kPoly3DType, 1);
-  o->textures[3] = oak;
+  host::HostObject* o = Object(25, 1);
+  o->edit().textures[3] = oak;
   EXPECT_EQ(table->GetIndexMatiere(H(o)), 1);
 }
 
@@ -286,8 +286,8 @@ TEST_F(ClassTextureTest, NotedKeysCountForFitness) {
 TEST_F(ClassTextureTest, RoofElementRemembersItsMaterial) {
   auto table = Table(6);
   InternalIndex slate = doc().AddTexture("Slate");
-  host::HostObject* element = Object(kRoofElementType, 1);
-  element->textures[17] = slate;
+  host::HostObject* element = Object(83, 1);
+  element->edit().textures[17] = slate;
   table->PushRoofer(H(element));
   short index = 9;
   EXPECT_EQ(table->PopRooferMaterial(index), 0);

@@ -83,11 +83,11 @@ TEST_F(ColorListDialog, ColourModeListsEveryUsedColourOnceFromInsideContainers) 
   // Blue only inside a symbol definition placed by a symbol.
   host::HostObject* def = Obj(kSymbolDefType, kRed, nullptr);
   Obj(kPolygonType, kBlue, def);
-  Obj(kSymbolType, kRed, layer)->definition = def;
+  Obj(kSymbolType, kRed, layer)->edit().definition = def;
   // Green only on a symbol in a wall.
   host::HostObject* wall = Obj(kWallType, kRed, layer);
   host::HostObject* inWall = Obj(kPolygonType, kGreen, wall);
-  wall->wall.breaks.push_back({kSymbolBreak, 1.0, inWall});
+  wall->edit().wall.breaks.push_back({kSymbolBreak, 1.0, inWall});
   // Black only inside a plug-in object.
   Obj(kPolygonType, kBlack, Obj(kPluginObjectType, kRed, layer));
 
@@ -117,7 +117,7 @@ TEST_F(ColorListDialog, ALongNameOfAListedKeyShowsTheAlert) {
     const std::string longName(70, 'n');
     host::HostObject* o = fresh.doc().NewObject(kPolygonType, "", l);
     if (c.mode == kModeClass) o->classId = fresh.doc().AddClass(longName);
-    else o->textures[3] = fresh.doc().AddTexture(longName);
+    else o->edit().textures[3] = fresh.doc().AddTexture(longName);
     delete settings.table;
     Table(c.mode);
     host::Dialogs(fresh.app).QueueScript({DialogAction::OK()});
@@ -179,9 +179,9 @@ TEST_F(ColorListDialog, ADefinitionPlacedManyTimesIsEnteredOnce) {
   std::vector<host::HostObject*> defs;
   for (int i = 0; i < kLevels; ++i) defs.push_back(Obj(kSymbolDefType, kRed, nullptr));
   for (int i = 0; i + 1 < kLevels; ++i)
-    for (int k = 0; k < 2; ++k) th.doc().NewObject(kSymbolType, "", defs[size_t(i)])->definition = defs[size_t(i) + 1];
+    for (int k = 0; k < 2; ++k) th.doc().NewObject(kSymbolType, "", defs[size_t(i)])->edit().definition = defs[size_t(i) + 1];
   Obj(kPolygonType, kBlue, defs.back());
-  th.doc().NewObject(kSymbolType, "", layer)->definition = defs[0];
+  th.doc().NewObject(kSymbolType, "", layer)->edit().definition = defs[0];
 
   const Uint64 before = th.app.callCount();
   EXPECT_EQ(Run({DialogAction::OK()}), 0);
@@ -196,7 +196,7 @@ TEST_F(ColorListDialog, OkWritesTheColourTableAndCancelDoesNot) {
     // A stored block whose reserved bytes only a write clears.
     StoreColorTable(th.doc(), kModeFillFore, {{kRedRGB, u"Brick"}});
     host::HostObject* so4d = th.doc().FindDataObject(th.doc().header(), kTSPrefsTag);
-    so4d->bytes[84 + 12 + offsetof(DataTabShader, Reserved1)] = 7;
+    so4d->edit().bytes[84 + 12 + offsetof(DataTabShader, Reserved1)] = 7;
     delete settings.table;
     Table(kModeFillFore);
     EXPECT_EQ(Run({ok ? DialogAction::OK() : DialogAction::Cancel()}), 0);

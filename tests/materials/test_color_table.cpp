@@ -42,7 +42,7 @@ ColorRecordBDD At(const BDDRam* store, unsigned pos) {
 // The drawing header's data objects, tag -> bytes.
 std::map<OSType, std::vector<char>> HeaderBytes(host::Document& doc) {
   std::map<OSType, std::vector<char>> out;
-  for (host::HostObject* o : doc.header()->auxList) out[o->tag] = o->bytes;
+  for (host::HostObject* o : doc.header()->auxList()) out[o->tag()] = o->bytes();
   return out;
 }
 
@@ -143,21 +143,21 @@ TEST_F(ColorTableTest, DamagedDocumentsKeepTheirWholeRecords) {
       {"no 'SHAC' object",
        [](host::Document& d) { d.DeleteAux(d.FindDataObject(d.header(), kTabColorsTag), d.header()); }, 0},
       {"'SHAC' shorter than announced",
-       [](host::Document& d) { d.FindDataObject(d.header(), kTabColorsTag)->bytes.resize(84 + 138 * 2 + 5); }, 2},
+       [](host::Document& d) { d.FindDataObject(d.header(), kTabColorsTag)->edit().bytes.resize(84 + 138 * 2 + 5); }, 2},
       {"'SHAC' shorter than one record",
-       [](host::Document& d) { d.FindDataObject(d.header(), kTabColorsTag)->bytes.resize(84 + 100); }, 0},
+       [](host::Document& d) { d.FindDataObject(d.header(), kTabColorsTag)->edit().bytes.resize(84 + 100); }, 0},
       {"wrong TabColorSize",
        [](host::Document& d) {
          host::HostObject* so4d = d.FindDataObject(d.header(), kTSPrefsTag);
          Uint32 size = 200;
-         std::memcpy(so4d->bytes.data() + 84 + 12 + offsetof(DataTabShader, TabColorSize), &size, 4);
+         std::memcpy(so4d->edit().bytes.data() + 84 + 12 + offsetof(DataTabShader, TabColorSize), &size, 4);
        },
        3},
       {"negative NumMatiere",
        [](host::Document& d) {
          host::HostObject* so4d = d.FindDataObject(d.header(), kTSPrefsTag);
          Sint16 n = -3;
-         std::memcpy(so4d->bytes.data() + 84 + 12 + offsetof(DataTabShader, NumMatiere), &n, 2);
+         std::memcpy(so4d->edit().bytes.data() + 84 + 12 + offsetof(DataTabShader, NumMatiere), &n, 2);
        },
        3},
   };
@@ -188,7 +188,7 @@ TEST_F(ColorTableTest, DamagedDocumentsKeepTheirWholeRecords) {
   // A short 'SO4D' gets the defaults for its missing part: no records.
   TestHost fresh;
   StoreColorTable(fresh.doc(), 1, {{kRedRGB, u"R"}});
-  fresh.doc().FindDataObject(fresh.doc().header(), kTSPrefsTag)->bytes.resize(84 + 12 + 100);
+  fresh.doc().FindDataObject(fresh.doc().header(), kTSPrefsTag)->edit().bytes.resize(84 + 12 + 100);
   auto b = MakeBlock(1);
   TSColor t(false);
   t.SetDataTS(b.get());
@@ -200,7 +200,7 @@ TEST_F(ColorTableTest, AStoredNameCountAbove63IsCut) {
   StoreColorTable(doc(), 1, {{kRedRGB, u"R"}});
   host::HostObject* shac = doc().FindDataObject(doc().header(), kTabColorsTag);
   Uint16 count = 4000;
-  std::memcpy(shac->bytes.data() + 84 + offsetof(ColorRecordDO, name), &count, 2);
+  std::memcpy(shac->edit().bytes.data() + 84 + offsetof(ColorRecordDO, name), &count, 2);
   ASSERT_EQ(table->LoadTabShaders(1), 0);
   ASSERT_EQ(table->NbMatiere(), 1);
   EXPECT_EQ(Record(kRed).name[0], kMaterialNameUnits);

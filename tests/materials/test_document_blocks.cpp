@@ -156,7 +156,7 @@ class DocumentBlocksTest : public ::testing::Test {
   }
   int CountOf(OSType tag) {
     int n = 0;
-    for (host::HostObject* aux : header()->auxList) n += aux->tag == tag;
+    for (host::HostObject* aux : header()->auxList()) n += aux->tag() == tag;
     return n;
   }
   void RefuseShac() {
@@ -333,7 +333,7 @@ TEST_F(DocumentBlocksTest, Upgrade1050MakesThreeRecordsAndA1300Block) {
 
   // 'SHAC': exactly three records, in colour-index order, machine order.
   Bytes shac = PayloadOf(kTabColorsTag);
-  ASSERT_EQ(Find(kTabColorsTag)->bytes.size(), 84u + 414u);
+  ASSERT_EQ(Find(kTabColorsTag)->bytes().size(), 84u + 414u);
   Bytes want = Concat(Concat(RecordLE(0x1111, 0x2222, 0x3333, u"Red", 0, 1),
                              RecordLE(0x7000, 0x7001, 0x7002, u"Bl\u00e9", 1, 0)),
                       RecordLE(0xFF00, 0xFF01, 0xFF02, u"Zinc plate", 2, 1));
@@ -418,7 +418,7 @@ TEST_F(DocumentBlocksTest, Upgrade1050CountsVariants) {
       EXPECT_EQ(shac, nullptr);
     } else {
       ASSERT_NE(shac, nullptr);
-      EXPECT_EQ(shac->bytes.size(), 84u + 138u * c.wantRecords);
+      EXPECT_EQ(shac->bytes().size(), 84u + 138u * c.wantRecords);
     }
   }
 }
@@ -747,7 +747,7 @@ TEST_F(DocumentBlocksTest, WriteDataTabColorsReplacesTheObject) {
   host.doc().ClearChanged();
   ASSERT_EQ(WriteDataTabColors(records.data(), 2), 0);
   EXPECT_EQ(CountOf(kTabColorsTag), 1);
-  EXPECT_EQ(Find(kTabColorsTag)->bytes.size(), 84u + 276u);
+  EXPECT_EQ(Find(kTabColorsTag)->bytes().size(), 84u + 276u);
   EXPECT_EQ(PayloadOf(kTabColorsTag), two);
 }
 

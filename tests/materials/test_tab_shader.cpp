@@ -225,8 +225,8 @@ TEST_F(TabShaderTest, AllPartsGivesOneIndexPerKey) {
   auto texBlock = MakeBlock(6);
   std::unique_ptr<tabShader> textures(NewTabShader(texBlock.get(), false));
   textures->LoadTabShaders(1);
-  host::HostObject* extrude = Object(kExtrudeType);
-  extrude->textures = {{4, 1001}, {5, 1002}, {6, 1001}};
+  host::HostObject* extrude = Object(24);
+  extrude->edit().textures = {{4, 1001}, {5, 1002}, {6, 1001}};
   EXPECT_EQ(textures->GetIndexMatiereAllParts(H(extrude), list), 0);
   ASSERT_EQ(list.count, 3);
   EXPECT_EQ(list.indexes[0], 0);

@@ -141,8 +141,8 @@ TEST_F(DataObjTest, RewriteOfAnotherSizeReplacesTheObjectAndSameSizeKeepsIt) {
   ASSERT_EQ(d.WriteData(record, 10, owner(), 1, 3), 0);
   host::HostObject* first = host.doc().FindDataObject(header(), kTag);
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(first->bytes.size(), 106u);
-  EXPECT_EQ(header()->auxList.size(), 1u);
+  EXPECT_EQ(first->bytes().size(), 106u);
+  EXPECT_EQ(header()->auxList().size(), 1u);
   ASSERT_EQ(d.WriteData(record, 10, owner(), 1, 4), 0);
   EXPECT_EQ(host.doc().FindDataObject(header(), kTag), first);
   EXPECT_TRUE(host.doc().changed());
@@ -154,7 +154,7 @@ TEST_F(DataObjTest, BigEndianWriteLeavesCallerBufferAndReadsBack) {
   ASSERT_EQ(d.WriteData(reinterpret_cast<char*>(record), 8, owner(), 2, 5), 0);
   EXPECT_EQ(record[0], 7);
   EXPECT_EQ(record[1], 256);
-  const std::vector<char>& bytes = host.doc().FindDataObject(header(), kTag)->bytes;
+  const std::vector<char>& bytes = host.doc().FindDataObject(header(), kTag)->bytes();
   const unsigned char expected[] = {0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 7, 0, 0, 1, 0};
   ASSERT_EQ(bytes.size(), 84u + sizeof expected);
   EXPECT_EQ(std::memcmp(bytes.data() + 84, expected, sizeof expected), 0);
@@ -217,7 +217,7 @@ TEST_F(DataObjTest, LocalPrefDefaultsWhenMissingAndWritesLittleEndian) {
 
   char value[4] = {1, 2, 3, 4};
   ASSERT_EQ(pref.Write(value, 9), 0);
-  const std::vector<char>& bytes = host.doc().FindDataObject(header(), MakeOSType('P', 'R', 'E', 'F'))->bytes;
+  const std::vector<char>& bytes = host.doc().FindDataObject(header(), MakeOSType('P', 'R', 'E', 'F'))->bytes();
   ASSERT_EQ(bytes.size(), 100u);
   EXPECT_EQ(bytes[88], 1);
   EXPECT_EQ(bytes[92], 9);

@@ -42,7 +42,7 @@ class HostUtilsTest : public ::testing::Test {
 TEST_F(HostUtilsTest, WritersStoreTheTypeCodeAndReadersGetTheValueBack) {
   HostObject* o = NewObject(2);
   char** h = o->handle();
-  auto storedType = [&](short selector) { return o->variables.at(selector).GetType(); };
+  auto storedType = [&](short selector) { return o->variables().at(selector).GetType(); };
 
   unsigned char b = 1, bBack = 0;
   SetVariable(h, 1, b);
@@ -98,10 +98,10 @@ TEST_F(HostUtilsTest, WritersStoreTheTypeCodeAndReadersGetTheValueBack) {
 TEST_F(HostUtilsTest, ReaderKeepsTheValueWhenTheHostAnswersWithAnotherType) {
   HostObject* o = NewObject(2);
   char** h = o->handle();
-  o->variables[1] = TVariableBlock(2.5);                  // real
-  o->variables[2] = TVariableBlock(Sint16(1));            // short
-  o->variables[3] = TVariableBlock(WorldPt3(7, 8, 9));    // 3D point
-  o->variables[4] = TVariableBlock(Sint16(5));            // short
+  o->edit().variables[1] = TVariableBlock(2.5);                  // real
+  o->edit().variables[2] = TVariableBlock(Sint16(1));            // short
+  o->edit().variables[3] = TVariableBlock(WorldPt3(7, 8, 9));    // 3D point
+  o->edit().variables[4] = TVariableBlock(Sint16(5));            // short
 
   short s = 42;
   GetVariable(h, 1, s);
@@ -125,7 +125,7 @@ TEST_F(HostUtilsTest, ReaderKeepsTheValueWhenTheHostAnswersWithAnotherType) {
 
 TEST_F(HostUtilsTest, VariableStringTakesAnyTypeAsText) {
   HostObject* o = NewObject(2);
-  o->variables[1] = TVariableBlock(Sint32(-17));
+  o->edit().variables[1] = TVariableBlock(Sint32(-17));
   TXString text("before");
   GetVariableString(o->handle(), 1, text);
   EXPECT_EQ(text.ToUTF8(), "-17");
@@ -135,8 +135,8 @@ TEST_F(HostUtilsTest, VariableStringTakesAnyTypeAsText) {
   EXPECT_EQ(text.ToUTF8(), "kept");
 
   SetVariableString(o->handle(), 3, TXString("Stairs"));
-  EXPECT_EQ(o->variables.at(3).GetType(), TVariableBlock::kString);
-  EXPECT_EQ(o->variables.at(3).GetTXString().ToUTF8(), "Stairs");
+  EXPECT_EQ(o->variables().at(3).GetType(), TVariableBlock::kString);
+  EXPECT_EQ(o->variables().at(3).GetTXString().ToUTF8(), "Stairs");
 }
 
 // ---- Tolerance ------------------------------------------------------------------
@@ -342,9 +342,9 @@ HostObject* Group(Document& d, HostObject* parent, std::initializer_list<Sint16>
 
 HostObject* Symbol(Document& d, HostObject* parent, Sint16 definitionAnswer) {
   HostObject* def = d.NewObject(kSymbolDefType, "", nullptr);
-  def->symbolDefinitionType = definitionAnswer;
+  def->edit().symbolDefinitionType = definitionAnswer;
   HostObject* s = d.NewObject(kSymbolType, "", parent);
-  s->definition = def;
+  s->edit().definition = def;
   return s;
 }
 
@@ -388,7 +388,7 @@ TEST_F(HostUtilsTest, ObjectDimensionality) {
       {"symbol whose definition is itself",
        [](Document& d, HostObject* l) {
          HostObject* s = d.NewObject(kSymbolType, "", l);
-         s->definition = s;
+         s->edit().definition = s;
          return s;
        },
        kDimNone},

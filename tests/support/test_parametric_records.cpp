@@ -25,7 +25,7 @@ class ParametricTest : public ::testing::Test {
     host::AddField(plain, "Hinge", 4, TVariableBlock(TXString("A")));
     host::AttachRecord(host.doc(), plugin, plain);
     record = host::AttachParametricRecord(host.doc(), plugin, "Door");
-    HostObject* door = record->definition;
+    HostObject* door = record->definition();
     host::AddField(door, "Width", 3, TVariableBlock(36.0));
     host::AddField(door, "Hinge", 4, TVariableBlock(TXString("c")));
     host::AddField(door, "Label", 4, TVariableBlock(TXString("front")));
@@ -99,14 +99,14 @@ TEST_F(ParametricTest, SetMenuChoiceStoresTheChoicesValue) {
   EXPECT_EQ(Stored(3), "front") << "no popup";
   p.SetMenuChoice(P("Colour"), 0, 1);
 
-  host::FieldAt(record->definition, 2)->choices[0].value = std::string(70, 'v');
+  host::FieldAt(record->definition(), 2)->choices[0].value = std::string(70, 'v');
   p.SetMenuChoice(short(2), 0, 1);
   EXPECT_EQ(Stored(2), std::string(62, 'v'));
 }
 
 TEST_F(ParametricTest, LongHostStringNamesAreLookedUpUnderTheirFirst62Bytes) {
   std::string name62(62, 'n');
-  HostObject* door = record->definition;
+  HostObject* door = record->definition();
   host::AddField(door, name62, 4, TVariableBlock(TXString("B")));
   host::FieldAt(door, 5)->choices = {{"A", "A"}, {"B", "B"}};
   DVKParametric p(plugin->handle(), TXString("Door"));

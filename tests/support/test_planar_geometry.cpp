@@ -281,11 +281,11 @@ TEST_F(PlanarGeometryHost, WorkingPlanesAreHorizontalWhenTheirThirdAxisIsVertica
   }
 
   host::HostObject* inTilted = host.doc().NewObject(kPolygonType, "", layer);
-  inTilted->planarRef = 2;
+  inTilted->edit().planarRef = 2;
   host::HostObject* inLevel = host.doc().NewObject(kPolygonType, "", layer);
-  inLevel->planarRef = 1;
+  inLevel->edit().planarRef = 1;
   host::HostObject* inLayer = host.doc().NewObject(kPolygonType, "", layer);
-  inLayer->planarRef = 0;
+  inLayer->edit().planarRef = 0;
   double z = 42;
   EXPECT_FALSE(IsObjectInHorizontalPlanarRef(inTilted->handle(), z));
   EXPECT_EQ(z, 0);

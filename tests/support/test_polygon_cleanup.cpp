@@ -192,7 +192,7 @@ TEST_F(PolygonTest, ConvertToPoly3DUsesWorkingPlaneElseLayerView) {
   }
   {
     HostObject* src = Poly(5, Plan(square), false);
-    src->planarRef = 3;
+    src->edit().planarRef = 3;
     MCObjectHandle out = ConvertToPoly3D(src->handle(), true);
     ASSERT_NE(out, nullptr);
     HostObject* poly = host.doc().Resolve(out);
@@ -225,8 +225,8 @@ TEST_F(PolygonTest, SymbolRotationFromEntityMatrix) {
   };
   for (const Case& c : cases) {
     HostObject* sym = host.doc().NewObject(kSymbolType, "", layer);
-    sym->matrix.mat[1][0] = c.row2[0];
-    sym->matrix.mat[1][1] = c.row2[1];
+    sym->edit().matrix.mat[1][0] = c.row2[0];
+    sym->edit().matrix.mat[1][1] = c.row2[1];
     const double r = GetSymbolRot(sym->handle());
     EXPECT_NEAR(r, c.expected, 1e-9) << c.name << ": row 2 (" << c.row2[0] << ", " << c.row2[1] << ")";
   }
@@ -257,7 +257,7 @@ TEST_F(PolygonTest, ContainerExtentAlwaysHoldsTheOrigin) {
 
 TEST_F(PolygonTest, InsertPointIsTheMatrixOffset) {
   HostObject* sym = host.doc().NewObject(kSymbolType, "", layer);
-  sym->matrix.offset = WorldPt3(3, -4, 5);
+  sym->edit().matrix.offset = WorldPt3(3, -4, 5);
   WorldPt p;
   WorldPt3 p3;
   GetSymInsertPoint(sym->handle(), p);
@@ -286,7 +286,7 @@ TEST_F(PolygonTest, PseudoCircle) {
     HostObject* poly = host.doc().Resolve(out);
     ASSERT_NE(poly, nullptr) << c.name;
     EXPECT_TRUE(poly->closed) << c.name;
-    EXPECT_EQ(poly->planarRef, 0) << c.name;
+    EXPECT_EQ(poly->planarRef(), 0) << c.name;
     EXPECT_TRUE(Near(poly->vertices, Plan(c.expected), 1e-12))
         << c.name << ": got " << Text(poly->vertices) << "expected " << Text(Plan(c.expected));
   }
@@ -311,14 +311,14 @@ TEST_F(PolygonTest, WallEndCornersFollowTheCaps) {
   };
   for (const Case& c : cases) {
     HostObject* w = host.doc().NewObject(c.type, "", layer);
-    w->wall.start = WorldPt(0, 0);
-    w->wall.end = WorldPt(10, 0);
-    w->wall.width = 2;
+    w->edit().wall.start = WorldPt(0, 0);
+    w->edit().wall.end = WorldPt(10, 0);
+    w->edit().wall.width = 2;
     for (size_t i = 0; i < c.caps.size(); ++i) {
       host::HostWallBreak b{kCapBreak, i == 0 ? 0.0 : 10.0, nullptr, 0, {c.caps[i][0], c.caps[i][1]}};
-      w->wall.breaks.push_back(b);
+      w->edit().wall.breaks.push_back(b);
     }
-    if (c.type == 68) w->wall.breaks.insert(w->wall.breaks.begin() + 1, {kPeakBreak, 5, nullptr, 1});
+    if (c.type == 68) w->edit().wall.breaks.insert(w->edit().wall.breaks.begin() + 1, {kPeakBreak, 5, nullptr, 1});
     WorldPt c1(7, 7), c2(7, 7);
     GetWallRealEndPt(w->handle(), c.end, c1, c2);
     EXPECT_NEAR(c1.x, c.c1.x, kTol) << c.name;
@@ -341,14 +341,14 @@ TEST_F(PolygonTest, MasterSnapLociGoIntoTheContainer) {
   const HostObject* locus3 = group->children[1];
   EXPECT_EQ(locus2->type, kLocusType);
   EXPECT_EQ(locus2->vertices, Plan({{1, 2}}));
-  ASSERT_TRUE(locus2->variables.count(1400));
-  EXPECT_TRUE(locus2->variables.at(1400).GetBoolean());
-  EXPECT_FALSE(locus2->variables.count(1402));
+  ASSERT_TRUE(locus2->variables().count(1400));
+  EXPECT_TRUE(locus2->variables().at(1400).GetBoolean());
+  EXPECT_FALSE(locus2->variables().count(1402));
   EXPECT_EQ(locus3->type, kLocus3DType);
   EXPECT_EQ(locus3->vertices, (std::vector<WorldPt3>{{3, 4, 5}}));
-  ASSERT_TRUE(locus3->variables.count(1402));
-  EXPECT_TRUE(locus3->variables.at(1402).GetBoolean());
-  EXPECT_FALSE(locus3->variables.count(1400));
+  ASSERT_TRUE(locus3->variables().count(1402));
+  EXPECT_TRUE(locus3->variables().at(1402).GetBoolean());
+  EXPECT_FALSE(locus3->variables().count(1400));
 }
 
 }  // namespace

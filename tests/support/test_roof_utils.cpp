@@ -34,13 +34,13 @@ class RoofTest : public ::testing::Test {
   HostObject* Roof(const RoofValues& v) {
     HostObject* r = host.doc().NewObject(kRoofType, "", layer);
     auto real = [&](Sint16 sel, const std::optional<double>& x) {
-      if (x) r->variables[sel] = TVariableBlock(*x);
+      if (x) r->edit().variables[sel] = TVariableBlock(*x);
     };
     auto shrt = [&](Sint16 sel, const std::optional<Sint16>& x) {
-      if (x) r->variables[sel] = TVariableBlock(*x);
+      if (x) r->edit().variables[sel] = TVariableBlock(*x);
     };
     auto pt = [&](Sint16 sel, const std::optional<WorldPt>& x) {
-      if (x) r->variables[sel] = TVariableBlock(*x);
+      if (x) r->edit().variables[sel] = TVariableBlock(*x);
     };
     real(170, v.thickness);
     real(171, v.base);
@@ -61,13 +61,13 @@ class RoofTest : public ::testing::Test {
 TEST_F(RoofTest, IsRoofWantsTypeAndKind) {
   EXPECT_FALSE(IsRoof(nullptr));
   HostObject* group = host.doc().NewObject(kGroupType, "", layer);
-  group->variables[172] = TVariableBlock(Sint16(1));
+  group->edit().variables[172] = TVariableBlock(Sint16(1));
   EXPECT_FALSE(IsRoof(group->handle())) << "another type with variable 172 = 1";
   EXPECT_TRUE(IsRoof(Roof({.kind = 1})->handle()));
   EXPECT_FALSE(IsRoof(Roof({.kind = 2})->handle()));
   EXPECT_FALSE(IsRoof(Roof({})->handle())) << "no variable 172";
   HostObject* wrongType = Roof({});
-  wrongType->variables[172] = TVariableBlock(1.0);  // a real, not a short
+  wrongType->edit().variables[172] = TVariableBlock(1.0);  // a real, not a short
   EXPECT_FALSE(IsRoof(wrongType->handle()));
 }
 

@@ -25,10 +25,10 @@ class WallAreaTest : public ::testing::Test {
  protected:
   HostObject* Wall(WorldPt a, WorldPt b, double top, double bottom) {
     HostObject* w = host.doc().NewObject(kWallType, "", layer);
-    w->wall.start = a;
-    w->wall.end = b;
-    w->wall.heights[0] = w->wall.heights[2] = top;
-    w->wall.heights[1] = w->wall.heights[3] = bottom;
+    w->edit().wall.start = a;
+    w->edit().wall.end = b;
+    w->edit().wall.heights[0] = w->edit().wall.heights[2] = top;
+    w->edit().wall.heights[1] = w->edit().wall.heights[3] = bottom;
     return w;
   }
   // A symbol in the wall whose definition holds one 3D polygon.
@@ -36,8 +36,8 @@ class WallAreaTest : public ::testing::Test {
     HostObject* def = host.doc().NewObject(kSymbolDefType, "Def" + std::to_string(++defs), nullptr);
     host.doc().NewPoly3D(def, poly, true);
     HostObject* sym = host.doc().NewObject(kSymbolType, "", wall);
-    sym->definition = def;
-    wall->wall.breaks.push_back({kSymbolBreak, position, sym, 0});
+    sym->edit().definition = def;
+    wall->edit().wall.breaks.push_back({kSymbolBreak, position, sym, 0});
   }
   TestHost host;
   HostObject* layer = host.doc().NewObject(kLayerType, "Layer-1", nullptr);
@@ -60,7 +60,7 @@ TEST_F(WallAreaTest, OutlineAndOpenings) {
   };
   for (const Case& c : cases) {
     HostObject* w = Wall(WorldPt(0, 0), WorldPt(10, 0), 3, 0);
-    w->wall.breaks = c.peaks;
+    w->edit().wall.breaks = c.peaks;
     if (!c.opening.empty()) InsertSymbol(w, 4, c.opening);
     double area = -1, openings = -1;
     GetWallArea(gCBP, w->handle(), &area, &openings, 0);
@@ -70,7 +70,7 @@ TEST_F(WallAreaTest, OutlineAndOpenings) {
 
   // A slanted wall with a raised bottom at its end: a trapezoid outline.
   HostObject* slanted = Wall(WorldPt(1, 1), WorldPt(4, 5), 4, 0);
-  slanted->wall.heights[3] = 2;
+  slanted->edit().wall.heights[3] = 2;
   double area = 0, openings = 0;
   GetWallArea(gCBP, slanted->handle(), &area, &openings, 0);
   EXPECT_NEAR(area, 5 * (4 + 2) / 2.0, 1e-9);
@@ -123,14 +123,14 @@ TEST_F(WallAreaTest, CubesOfPolygonsExtrudesAndGroups) {
   HostObject* extrude = host.doc().NewObject(kExtrudeType, "", layer);
   HostObject* profile = host.doc().NewObject(kPolygonType, "", extrude);
   profile->vertices = {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}};
-  extrude->extrudeBottom = 0.5;
-  extrude->extrudeTop = 3;
-  extrude->matrix.offset = WorldPt3(10, 20, 30);
+  extrude->edit().extrudeBottom = 0.5;
+  extrude->edit().extrudeTop = 3;
+  extrude->edit().matrix.offset = WorldPt3(10, 20, 30);
   GetXtrdCube(gCBP, extrude->handle(), &cube);
   EXPECT_EQ(cube.min, WorldPt3(10, 20, 30.5)) << Cube(cube);
   EXPECT_EQ(cube.max, WorldPt3(12, 21, 33)) << Cube(cube);
   // Mirrored by its matrix, the corners are ordered again.
-  extrude->matrix.mat[0][0] = -1;
+  extrude->edit().matrix.mat[0][0] = -1;
   GetXtrdCube(gCBP, extrude->handle(), &cube);
   EXPECT_EQ(cube.min.x, 8);
   EXPECT_EQ(cube.max.x, 10);
