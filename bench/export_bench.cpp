@@ -40,6 +40,7 @@
 #include "host/Host.h"
 #include "sdk_plugin/PluginGlobals.h"
 #include "sdk_plugin/PluginSupport.h"
+#include "tests/fixtures/ExportCall.h"
 
 #ifdef SLV_HAVE_ASSIMP
 #include <assimp/Importer.hpp>
@@ -291,20 +292,7 @@ void BuildDocument(host::Document& doc, const grid::Options& o) {
 
 Sint32 RunExport(host::Host& app, const std::string& scene) {
   app.fileChoices().push_back({false, scene});
-  VSArgValue params[5];
-  const bool flags[4] = {false, false, true, false};
-  for (int i = 0; i < 4; ++i) {
-    params[i].type = kVSType_Boolean;
-    params[i].boolValue = flags[i];
-  }
-  params[4].type = kVSType_Integer;
-  params[4].intValue = 8;
-  VSFunctionArgs args;
-  args.params = params;
-  args.paramCount = 5;
-  VWFC::PluginSupport::VWPluginLibraryArgTable table(args);
-  SolvaneLib::CMyVSRoutines::DoSolvaneExport8(table);
-  return args.result.longValue;
+  return testing_support::CallExportRoutine({}).longValue;
 }
 
 void BM_GridExport(benchmark::State& state) {

@@ -12,6 +12,7 @@
 #include "host/Host.h"
 #include "sdk_plugin/PluginGlobals.h"
 #include "sdk_plugin/PluginSupport.h"
+#include "tests/fixtures/ExportCall.h"
 
 namespace fuzz_update {
 
@@ -56,20 +57,10 @@ inline void Open(host::Host& app, const std::filesystem::path& folders) {
 // The export routine with the options, its file chooser answering `scene`.
 inline Sint32 Export(host::Host& app, bool newFile, unsigned char options, const std::string& scene) {
   app.fileChoices().push_back({false, scene});
-  VSArgValue cells[5];
-  const bool flags[] = {(options & kReplaceLights) != 0, false, newFile, (options & kAllColours) != 0};
-  for (int i = 0; i < 4; ++i) {
-    cells[i].type = kVSType_Boolean;
-    cells[i].boolValue = flags[i];
-  }
-  cells[4].type = kVSType_Integer;
-  cells[4].intValue = 8;
-  VSFunctionArgs args;
-  args.params = cells;
-  args.paramCount = 5;
-  VWFC::PluginSupport::VWPluginLibraryArgTable table(args);
-  SolvaneLib::CMyVSRoutines::DoSolvaneExport8(table);
-  return VWFC::PluginSupport::VWPluginLibraryArgument(&args.result).GetArgLong();
+  VSArgValue result = testing_support::CallExportRoutine({.replaceLights = (options & kReplaceLights) != 0,
+                                                          .newFile = newFile,
+                                                          .allColors = (options & kAllColours) != 0});
+  return VWFC::PluginSupport::VWPluginLibraryArgument(&result).GetArgLong();
 }
 
 }  // namespace fuzz_update

@@ -15,6 +15,7 @@
 #include "export/FunctionLibrary.h"
 #include "export/Walk.h"
 #include "materials/DocumentBlocks.h"
+#include "tests/fixtures/ExportCall.h"
 #include "tests/fixtures/TestHost.h"
 #include "support/ResourceStrings.h"
 #include "tests/materials/table_test_support.h"
@@ -28,31 +29,13 @@ constexpr RGBColor kRed{0xFFFF, 0, 0};
 constexpr RGBColor kGreen{0, 0xFFFF, 0};
 constexpr RGBColor kBlue{0, 0, 0xFFFF};
 
-struct Flags {
-  bool replaceLights = false;
-  bool selectedOnly = false;
-  bool newFile = true;
-  bool allColors = false;
-  Sint16 version = 8;
-};
+using Flags = testing_support::ExportFlags;
 
 // The routine as the host calls it; the result slot must come back a long.
 Sint32 RunRoutine(const Flags& f) {
-  VSArgValue params[5];
-  const bool flags[4] = {f.replaceLights, f.selectedOnly, f.newFile, f.allColors};
-  for (int i = 0; i < 4; ++i) {
-    params[i].type = kVSType_Boolean;
-    params[i].boolValue = flags[i];
-  }
-  params[4].type = kVSType_Integer;
-  params[4].intValue = f.version;
-  VSFunctionArgs args;
-  args.params = params;
-  args.paramCount = 5;
-  VWFC::PluginSupport::VWPluginLibraryArgTable table(args);
-  SolvaneLib::CMyVSRoutines::DoSolvaneExport8(table);
-  EXPECT_EQ(args.result.type, kVSType_LongInt);
-  return args.result.longValue;
+  const VSArgValue result = testing_support::CallExportRoutine(f);
+  EXPECT_EQ(result.type, kVSType_LongInt);
+  return result.longValue;
 }
 
 // The drawing header's data objects, tag -> bytes: what an export may write.
