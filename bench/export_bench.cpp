@@ -1,8 +1,8 @@
 // The export of grid drawings (bench/GridDrawing.h) built in the host's
 // document in memory, per size and order:
 //   export_s        the routine's call to the scene file written
-//   points_faces_s  the same corner stream through RegisterPoint and the face
-//                   calls alone (no host calls)
+//   points_faces_s  the same corner stream through RegisterPoints and the
+//                   face calls alone, a quad at a time (no host calls)
 //   exact_hash_s    an exact-hash de-duplication of the same corners
 //   ratio           points_faces_s / exact_hash_s
 //   sorted_ratio    the same stream through the sorted record store's binary
@@ -178,7 +178,7 @@ int PointsAndFaces(const Stream& s, double& seconds) {
   const auto t = Clock::now();
   for (std::size_t q = 0; q < s.materials.size(); ++q) {
     Sint32 indices[4];
-    for (int k = 0; k < 4; ++k) RegisterPoint(s.corners[q * 4 + k], indices[k], id, true);
+    RegisterPoints(4, &s.corners[q * 4], indices, id);
     BeginRegisterIndex(s.materials[q]);
     RegisterIndex(4, indices);
     EndRegisterIndex();

@@ -45,6 +45,9 @@ Sint32 ProcessObject(MCObjectHandle object, CallBackPtr cbp, void* data);
 
 // Registration.cpp: points and faces.
 short RegisterPoint(const WorldPt3& vertex, Sint32& index, const TransformMatrix& matrix, bool deduplicate);
+// RegisterPoint of count vertices in turn, de-duplicated, into indices;
+// stops at the first that fails and gives its result.
+short RegisterPoints(Sint32 count, const WorldPt3* vertices, Sint32* indices, const TransformMatrix& matrix);
 short BeginRegisterIndex(short material);
 short RegisterIndex(Sint32 count, const Sint32* indices);
 short EndRegisterIndex();

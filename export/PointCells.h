@@ -32,9 +32,13 @@ inline short CompareCoord(double u, double v) {
 // to 1.2e-10 of the magnitude, far wider than the tolerance). The cell never
 // decreases as the value grows, so a value within t of u lies in the cells of
 // u - t .. u + t: at most two per coordinate.
+// Edges sit half a cell away from the patterns whose low bits are all zero:
+// round numbers (integers, binary fractions) fill drawings, and on an edge
+// each coordinate of theirs would cost two cells to probe.
 constexpr double kSmall = 0x1p-40;  // above kEps
 constexpr int kCellShift = 18;
 constexpr std::uint64_t kCellMask = (std::uint64_t(1) << kCellShift) - 1;
+constexpr std::uint64_t kCellOffset = std::uint64_t(1) << (kCellShift - 1);
 // More steps of the bit pattern than any tolerance from kSmall on spans
 // (1e-13 of a magnitude is at most 901 of them), with room for rounding.
 constexpr std::uint64_t kEdge = 1024;
@@ -48,7 +52,7 @@ inline std::uint64_t Bits(double a) {
 inline std::int64_t Cell(double u) {
   const double a = std::fabs(u);
   if (!(a >= kSmall)) return 0;
-  const std::int64_t c = std::int64_t((Bits(a) - Bits(kSmall)) >> kCellShift) + 1;
+  const std::int64_t c = std::int64_t((Bits(a) - Bits(kSmall) + kCellOffset) >> kCellShift) + 1;
   return u < 0 ? -c : c;
 }
 
@@ -59,10 +63,11 @@ struct CellRange {
 inline CellRange Cells(double u) {
   const double a = std::fabs(u);
   if (a >= kSmall && a <= 0x1p1000) {
-    // Away from a cell's edges, u's own cell is the only one.
-    const std::uint64_t steps = Bits(a) - Bits(kSmall);
+    // Away from a cell's edges, u's own cell is the only one; kSmall is an
+    // edge too, the one to cell 0.
+    const std::uint64_t above = Bits(a) - Bits(kSmall), steps = above + kCellOffset;
     const std::uint64_t offset = steps & kCellMask;
-    if (offset >= kEdge && offset <= kCellMask - kEdge) {
+    if (above >= kEdge && offset >= kEdge && offset <= kCellMask - kEdge) {
       const std::int64_t c = std::int64_t(steps >> kCellShift) + 1;
       return u < 0 ? CellRange{-c, -c} : CellRange{c, c};
     }

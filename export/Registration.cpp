@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "export/ExportSteps.h"
 #include "export/PointCells.h"
@@ -20,7 +23,7 @@ using namespace point_cells;
 inline std::uint32_t RecordHash(const PointRecord& r) { return CellHash(Cell(r.x), Cell(r.y), Cell(r.z)); }
 
 constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
-constexpr std::size_t kFirstSlots = 1024;
+constexpr std::size_t kFirstGroups = 128;
 
 // Point indices are never negative: a negative value stands for a vertex that
 // could not be stored and is left out, so that the face names only real
@@ -45,7 +48,7 @@ SlvKit::ISlvFace* NewFace() {
 
 }  // namespace
 
-BDDPoints::~BDDPoints() { std::free(fSlots); }
+BDDPoints::~BDDPoints() { std::free(fGroups); }
 
 short BDDPoints::Compare(char* record, char* key) const {
   PointRecord a, b;
@@ -56,6 +59,40 @@ short BDDPoints::Compare(char* record, char* key) const {
   return CompareCoord(a.z, b.z);
 }
 
+namespace {
+
+// Bit j set where the group's slot j holds hash h; and where it is free.
+// Without branches, so that a look-up waits on its line only once.
+#if defined(__SSE2__)
+inline unsigned Mask(__m128i lo, __m128i hi) {
+  return unsigned(_mm_movemask_ps(_mm_castsi128_ps(lo))) | unsigned(_mm_movemask_ps(_mm_castsi128_ps(hi))) << 4;
+}
+inline unsigned Free(const std::uint32_t (&locators)[8]) {
+  const __m128i empty = _mm_set1_epi32(-1);
+  return Mask(_mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(locators)), empty),
+              _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(locators + 4)), empty));
+}
+inline unsigned Matches(const std::uint32_t (&hashes)[8], const std::uint32_t (&locators)[8], std::uint32_t h) {
+  const __m128i key = _mm_set1_epi32(int(h));
+  return Mask(_mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(hashes)), key),
+              _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(hashes + 4)), key)) &
+         ~Free(locators);
+}
+#else
+inline unsigned Free(const std::uint32_t (&locators)[8]) {
+  unsigned m = 0;
+  for (int j = 0; j < 8; ++j) m |= unsigned(locators[j] == kEmpty) << j;
+  return m;
+}
+inline unsigned Matches(const std::uint32_t (&hashes)[8], const std::uint32_t (&locators)[8], std::uint32_t h) {
+  unsigned m = 0;
+  for (int j = 0; j < 8; ++j) m |= unsigned(hashes[j] == h) << j;
+  return m & ~Free(locators);
+}
+#endif
+
+}  // namespace
+
 bool BDDPoints::Find(char* key, unsigned int* pos) const {
   *pos = static_cast<unsigned int>(fNbEle);
   PointRecord k;
@@ -64,20 +101,23 @@ bool BDDPoints::Find(char* key, unsigned int* pos) const {
   fLastKey = k;
   fLastHash = rx.lo == rx.hi && ry.lo == ry.hi && rz.lo == rz.hi ? CellHash(rx.lo, ry.lo, rz.lo)
                                                                  : CellHash(Cell(k.x), Cell(k.y), Cell(k.z));
-  if (fNbEle <= 0 || !fSlots) return false;
+  if (fNbEle <= 0 || !fGroups) return false;
   std::uint64_t best = ~std::uint64_t(0);
   for (std::int64_t cx = rx.lo; cx <= rx.hi; ++cx)
     for (std::int64_t cy = ry.lo; cy <= ry.hi; ++cy)
       for (std::int64_t cz = rz.lo; cz <= rz.hi; ++cz) {
         const std::uint32_t h = CellHash(cx, cy, cz);
-        for (std::size_t i = h & fMask; fSlots[i].locator != kEmpty; i = (i + 1) & fMask) {
-          if (fSlots[i].hash != h) continue;
-          const std::uint32_t loc = fSlots[i].locator;
-          PointRecord r;
-          std::memcpy(&r, fBlocs[loc >> 16] + size_t(loc & 0xFFFF) * sizeof r, sizeof r);
-          if (CompareCoord(r.x, k.x) != 0 || CompareCoord(r.y, k.y) != 0 || CompareCoord(r.z, k.z) != 0) continue;
-          const std::uint64_t p = std::uint64_t(loc >> 16) * std::uint64_t(fNbEleBloc) + (loc & 0xFFFF);
-          if (p < best) best = p;
+        for (std::size_t g = h & fGroupMask;; g = (g + 1) & fGroupMask) {
+          const Group& group = fGroups[g];
+          for (unsigned m = Matches(group.hash, group.locator, h); m; m &= m - 1) {
+            const std::uint32_t loc = group.locator[__builtin_ctz(m)];
+            PointRecord r;
+            std::memcpy(&r, fBlocs[loc >> 16] + size_t(loc & 0xFFFF) * sizeof r, sizeof r);
+            if (CompareCoord(r.x, k.x) != 0 || CompareCoord(r.y, k.y) != 0 || CompareCoord(r.z, k.z) != 0) continue;
+            const std::uint64_t p = std::uint64_t(loc >> 16) * std::uint64_t(fNbEleBloc) + (loc & 0xFFFF);
+            if (p < best) best = p;
+          }
+          if (Free(group.locator)) break;
         }
       }
   if (best == ~std::uint64_t(0)) return false;
@@ -85,31 +125,55 @@ bool BDDPoints::Find(char* key, unsigned int* pos) const {
   return true;
 }
 
+void BDDPoints::Prefetch(const PointRecord* keys, int count) const {
+  if (!fGroups || fNbEle <= 0 || count <= 0) return;
+  constexpr int kMost = 16;
+  std::uint32_t hashes[kMost];
+  const int n = count < kMost ? count : kMost;
+  // The groups first, all of them in flight together; then the record each
+  // names. Only the key's own cell: a key near a cell's edge is rare.
+  for (int i = 0; i < n; ++i) {
+    hashes[i] = RecordHash(keys[i]);
+    __builtin_prefetch(&fGroups[hashes[i] & fGroupMask]);
+  }
+  for (int i = 0; i < n; ++i) {
+    const Group& group = fGroups[hashes[i] & fGroupMask];
+    if (const unsigned m = Matches(group.hash, group.locator, hashes[i])) {
+      const std::uint32_t loc = group.locator[__builtin_ctz(m)];
+      __builtin_prefetch(fBlocs[loc >> 16] + size_t(loc & 0xFFFF) * sizeof(PointRecord));
+    }
+  }
+}
+
 bool BDDPoints::Grow() {
-  const std::size_t count = fSlots ? fMask + 1 : 0;
-  const std::size_t next = count ? 2 * count : kFirstSlots;
-  Slot* grown = static_cast<Slot*>(std::malloc(next * sizeof(Slot)));
+  const std::size_t count = fGroups ? fGroupMask + 1 : 0;
+  const std::size_t next = count ? 2 * count : kFirstGroups;
+  Group* grown = static_cast<Group*>(std::aligned_alloc(alignof(Group), next * sizeof(Group)));
   if (!grown) return false;
-  std::memset(static_cast<void*>(grown), 0xFF, next * sizeof(Slot));
-  Slot* old = fSlots;
-  fSlots = grown;
-  fMask = next - 1;
-  for (std::size_t i = 0; i < count; ++i)
-    if (old[i].locator != kEmpty) Insert(old[i].locator, old[i].hash);
+  std::memset(static_cast<void*>(grown), 0xFF, next * sizeof(Group));
+  Group* old = fGroups;
+  fGroups = grown;
+  fGroupMask = next - 1;
+  for (std::size_t g = 0; g < count; ++g)
+    for (int j = 0; j < kGroupSlots; ++j)
+      if (old[g].locator[j] != kEmpty) Insert(old[g].locator[j], old[g].hash[j]);
   std::free(old);
   return true;
 }
 
 void BDDPoints::Insert(std::uint32_t locator, std::uint32_t hash) {
-  std::size_t i = hash & fMask;
-  while (fSlots[i].locator != kEmpty) i = (i + 1) & fMask;
-  fSlots[i] = Slot{locator, hash};
+  std::size_t g = hash & fGroupMask;
+  unsigned free;
+  while (!(free = Free(fGroups[g].locator))) g = (g + 1) & fGroupMask;
+  const int j = __builtin_ctz(free);
+  fGroups[g].hash[j] = hash;
+  fGroups[g].locator[j] = locator;
 }
 
 short BDDPoints::Add(char* record, unsigned int, unsigned int* locator) {
   if (fSizeData != int(sizeof(PointRecord))) return kBddReadError;
   // Room first, so that a failure leaves the store as it was.
-  if ((!fSlots || 2 * (std::size_t(fNbEle) + 1) > fMask + 1) && !Grow()) return kBddNoMemory;
+  if ((!fGroups || 2 * (std::size_t(fNbEle) + 1) > (fGroupMask + 1) * kGroupSlots) && !Grow()) return kBddNoMemory;
   unsigned int loc = 0;
   if (short status = BDDRam::Add(record, static_cast<unsigned int>(fNbEle), &loc)) return status;
   PointRecord r;
@@ -129,13 +193,15 @@ short BDDPoints::ReadFromPos(char* record, unsigned int pos) const {
 }
 
 short BDDPoints::BddClear() {
-  if (fSlots) std::memset(static_cast<void*>(fSlots), 0xFF, (fMask + 1) * sizeof(Slot));
+  if (fGroups) std::memset(static_cast<void*>(fGroups), 0xFF, (fGroupMask + 1) * sizeof(Group));
   return BDDRam::BddClear();
 }
 
-short RegisterPoint(const WorldPt3& vertex, Sint32& index, const TransformMatrix& matrix, bool deduplicate) {
+namespace {
+
+// A vertex already through the matrix, as RegisterPoint takes it.
+short RegisterWorldPoint(const WorldPt3& w, Sint32& index, bool deduplicate) {
   index = -1;
-  const WorldPt3 w = PointTransformN(vertex, matrix);
   SlvKit::ISlvList<SlvKit::SlvVec3>* points = gExp->geometry ? gExp->geometry->points() : nullptr;
   if (!points || (deduplicate && !gExp->points)) return kErrStore;
   if (!std::isfinite(w.x) || !std::isfinite(w.y) || !std::isfinite(w.z)) {
@@ -170,6 +236,32 @@ short RegisterPoint(const WorldPt3& vertex, Sint32& index, const TransformMatrix
   }
   ++gExp->pointCount;
   index = place;
+  return 0;
+}
+
+}  // namespace
+
+short RegisterPoint(const WorldPt3& vertex, Sint32& index, const TransformMatrix& matrix, bool deduplicate) {
+  return RegisterWorldPoint(PointTransformN(vertex, matrix), index, deduplicate);
+}
+
+short RegisterPoints(Sint32 count, const WorldPt3* vertices, Sint32* indices, const TransformMatrix& matrix) {
+  constexpr Sint32 kChunk = 16;
+  WorldPt3 world[kChunk];
+  PointRecord keys[kChunk];
+  for (Sint32 first = 0; first < count; first += kChunk) {
+    const Sint32 n = count - first < kChunk ? count - first : kChunk;
+    int finite = 0;
+    for (Sint32 i = 0; i < n; ++i) {
+      world[i] = PointTransformN(vertices[first + i], matrix);
+      const WorldPt3& w = world[i];
+      if (std::isfinite(w.x) && std::isfinite(w.y) && std::isfinite(w.z))
+        keys[finite++] = PointRecord{w.x / gExp->scaleKey, w.y / gExp->scaleKey, w.z / gExp->scaleKey, 0};
+    }
+    if (gExp->points) gExp->points->Prefetch(keys, finite);
+    for (Sint32 i = 0; i < n; ++i)
+      if (const short r = RegisterWorldPoint(world[i], indices[first + i], true)) return r;
+  }
   return 0;
 }
 

@@ -69,17 +69,27 @@ class BDDPoints : public BDDRam {
   short Add(char* record, unsigned int pos, unsigned int* locator) override;
   short ReadFromPos(char* record, unsigned int pos) const override;
   short BddClear() override;
+  // A hint before the Finds of several keys: their lines are asked for at
+  // once, so that the look-ups after it wait on memory once rather than twice
+  // per key. Changes nothing a Find gives.
+  void Prefetch(const PointRecord* keys, int count) const;
 
  private:
-  struct Slot {
-    std::uint32_t locator;  // kEmpty when free
-    std::uint32_t hash;     // of the record's cell
+  // Eight slots to a cache line: a look-up reads one line in the usual case,
+  // and its branches do not hang on each slot it passes.
+  static constexpr int kGroupSlots = 8;
+  struct alignas(64) Group {
+    std::uint32_t hash[kGroupSlots];     // of the record's cell
+    std::uint32_t locator[kGroupSlots];  // kEmpty when free
   };
   bool Grow();
   void Insert(std::uint32_t locator, std::uint32_t hash);
 
-  Slot* fSlots = nullptr;  // owned; a power of two of them, at most half used
-  std::size_t fMask = 0;   // slot count - 1
+  // Owned; a power of two of them, at most half the slots used. A record
+  // sits in the first group from its hash's own that had a free slot, so a
+  // look-up ends at the first group with a free slot (nothing is removed).
+  Group* fGroups = nullptr;
+  std::size_t fGroupMask = 0;  // group count - 1
   // The last key Find was given and its cell's hash, for the Add after it.
   mutable PointRecord fLastKey{};
   mutable std::uint32_t fLastHash = 0;

@@ -294,14 +294,13 @@ Sint16 ProcessPolyObj(MCObjectHandle polygon, const TransformMatrix& matrix, Sin
   // Most polygons are small: no allocation for them.
   constexpr Sint16 kInline = 16;
   Sint32 inlineIndices[kInline] = {};
+  WorldPt3 inlineVertices[kInline];
   std::vector<Sint32> manyIndices(count > kInline ? size_t(count) : 0, 0);
+  std::vector<WorldPt3> manyVertices(count > kInline ? size_t(count) : 0);
   Sint32* indices = count > kInline ? manyIndices.data() : inlineIndices;
-  for (int i = 1; i <= count; ++i) {
-    WorldPt3 vertex;
-    GS_Get3DVertex(gCBP, polygon, Sint16(i), vertex);
-    const short r = RegisterPoint(vertex, indices[i - 1], matrix, true);
-    if (r != 0) return r;
-  }
+  WorldPt3* vertices = count > kInline ? manyVertices.data() : inlineVertices;
+  for (int i = 1; i <= count; ++i) GS_Get3DVertex(gCBP, polygon, Sint16(i), vertices[i - 1]);
+  if (const short r = RegisterPoints(count, vertices, indices, matrix)) return r;
   BeginRegisterIndex(material);
   RegisterIndex(count, indices);
   EndRegisterIndex();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "export/ExportSteps.h"
+#include "export/PointCells.h"
 #include "export/Registration.h"
 #include "slvkit/SlvKit.h"
 
@@ -238,6 +240,38 @@ TEST_F(RegistrationTest, AFullPointStoreGives3AndLeavesNoPointAndNoIndex) {
   RegisterIndex(1, &index);
   EndRegisterIndex();
   EXPECT_EQ(FaceIndices(0), (Indexes{0}));
+}
+
+TEST_F(RegistrationTest, ManyVerticesAtOnceGiveWhatOneAtATimeGives) {
+  // 40 vertices, so the batch crosses its chunks; repeats within a chunk, in
+  // a later chunk, within the tolerance, and a vertex that is not finite.
+  std::vector<WorldPt3> vertices;
+  for (int i = 0; i < 40; ++i) vertices.push_back({double(i % 13), double(i % 5) * 0.5, i == 25 ? kInf : 0.0});
+  vertices[3] = {vertices[1].x * (1 + 1e-14), vertices[1].y, 0};
+  TransformMatrix shift = TransformMatrix::Identity();
+  shift.offset = {10, 0, 0};
+  std::vector<Sint32> batched(vertices.size(), -99);
+  ASSERT_EQ(RegisterPoints(Sint32(vertices.size()), vertices.data(), batched.data(), shift), 0);
+  const std::vector<SlvKit::SlvVec3> batchedPoints = Points();
+
+  run.geometry = run.manager->objects()->add(-1);
+  store.BddClear();
+  std::vector<Sint32> single;
+  for (const WorldPt3& v : vertices) single.push_back(Register(v, shift));
+  EXPECT_EQ(batched, single);
+  ASSERT_EQ(Points().size(), batchedPoints.size());
+  for (size_t i = 0; i < batchedPoints.size(); ++i) EXPECT_EQ(Points()[i].x, batchedPoints[i].x) << i;
+  EXPECT_EQ(batched[25], kNonFiniteVertex);
+
+  // A full store stops the batch at the vertex it cannot hold.
+  BDDPoints small;
+  ASSERT_EQ(small.BddInit(kPointStoreRecordSize, kPointStoreTag, 1, 2), 0);
+  run.points = &small;
+  run.geometry = run.manager->objects()->add(-1);
+  const WorldPt3 three[] = {{1, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}};
+  Sint32 got[5] = {-99, -99, -99, -99, -99};
+  EXPECT_EQ(RegisterPoints(5, three, got, TransformMatrix::Identity()), kErrStore);
+  EXPECT_EQ(std::vector<Sint32>(got, got + 5), (std::vector<Sint32>{0, 0, 1, -1, -99}));
 }
 
 TEST_F(RegistrationTest, NoGeometryGives3) {
@@ -485,6 +519,18 @@ TEST_F(PointStoreReference, RandomAndAdversarialSets) {
   const std::vector<double> special = {0.0,     -0.0,    1e-13,  -1e-13, 0.9e-13, 2e-13,   0x1p-40,
                                        -0x1p-40, 0x1p-40 * (1 - 1e-13), 1e-300, -4.9e-324, 1e300,
                                        -1e300,  1.7e308, -1.7e308, 1.0,    -1.0,    1024.0,  0.5};
+  // A few cell edges of the store's hash, from random magnitudes: points
+  // within the tolerance of each other on both sides of them.
+  std::vector<double> cellEdges;
+  for (int i = 0; i < 4; ++i) {
+    using namespace point_cells;
+    const double m = std::ldexp(uniform(1, 2), int(rng() % 80) - 40);
+    const std::uint64_t bits = Bits(kSmall) + ((Bits(m) - Bits(kSmall) + kCellOffset) & ~kCellMask) - kCellOffset;
+    double edge;
+    std::memcpy(&edge, &bits, sizeof edge);
+    cellEdges.push_back(edge);
+    cellEdges.push_back(-edge);
+  }
   struct Set {
     const char* name;
     std::function<double()> coordinate;
@@ -494,6 +540,7 @@ TEST_F(PointStoreReference, RandomAndAdversarialSets) {
       {"within the tolerance of each other", [&] { return jitter(std::round(uniform(-3, 3)) * 1000.0); }},
       {"around powers of two (cell edges)",
        [&] { return jitter(std::ldexp(rng() % 2 ? 1.0 : -1.0, int(rng() % 80) - 40)); }},
+      {"around the hash's cell edges", [&] { return jitter(pick(cellEdges)); }},
       {"near the small-value edge and zero", [&] { return jitter(pick({0x1p-40, -0x1p-40, 0.0, 1e-13})) ; }},
       {"special magnitudes", [&] { return rng() % 3 ? pick(special) : jitter(pick(special)); }},
       {"tiny and huge, jittered relatively", [&] { return pick(special) * (1 + 1e-13 * uniform(-2.5, 2.5)); }},
