@@ -160,8 +160,12 @@ Document::ObjectTable::~ObjectTable() {
 }
 
 size_t Document::ObjectTable::Index(MCObjectHandle h) const {
-  // Addresses differ mostly in their middle bits; the multiply spreads them.
-  return size_t((std::uint64_t(reinterpret_cast<std::uintptr_t>(h)) * 0x9E3779B97F4A7C15ull) >> fShift);
+  // Objects made one after the other lie near each other in memory and are
+  // mostly walked in that order: nearby addresses get nearby slots, so a
+  // walk reads the table in order. The address's high bits, spread, keep
+  // far apart regions of memory from landing on each other's slots.
+  const std::uint64_t a = std::uint64_t(reinterpret_cast<std::uintptr_t>(h)) >> 4;
+  return size_t((a + (a >> fBits) * 0x9E3779B97F4A7C15ull) & (fSlots.size() - 1));
 }
 
 void Document::ObjectTable::Grow() {
@@ -169,8 +173,8 @@ void Document::ObjectTable::Grow() {
   // Double when mostly live; rebuild at the same size when mostly erased.
   size_t size = old.empty() ? 64 : (fLive * 4 >= old.size() ? old.size() * 2 : old.size());
   fSlots.assign(size, nullptr);
-  fShift = 64;
-  for (size_t n = size; n > 1; n >>= 1) --fShift;
+  fBits = 0;
+  for (size_t n = size; n > 1; n >>= 1) ++fBits;
   fUsed = fLive;
   for (Slot s : old) {
     if (!s || s == kErased) continue;

@@ -266,7 +266,7 @@ class Document {
     void Grow();
     std::vector<Slot> fSlots;
     size_t fLive = 0, fUsed = 0;  // used: live and erased slots
-    int fShift = 64;              // 64 less the bits of an index
+    int fBits = 0;                // of an index
   };
   ObjectTable fObjects;
   std::vector<HostObject*> fTopLevel;
