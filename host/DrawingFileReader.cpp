@@ -913,6 +913,13 @@ class FastScanner {
     }
   }
 
+  // Whether the last string read is the word: a compare of known length,
+  // which the compiler makes a load or two.
+  template <size_t N>
+  bool Is(const char (&word)[N]) const {
+    return fText.size() == N - 1 && std::memcmp(fText.data(), word, N - 1) == 0;
+  }
+
   // An object of only the commonest members, each once, read and handed to
   // the handler whole; false for anything else (the caller reads it the
   // general way from the same place).
@@ -927,23 +934,23 @@ class FastScanner {
       if (fP == fEnd || *fP != ':') return false;
       ++fP;
       Space();
-      if (fText == "type" && !hasType) {
+      if (Is("type") && !hasType) {
         double v = 0;
         bool integer = false;
         if (!NumberValue(v, integer) || !integer || v < 2 || v > 32767) return false;
         p.type = Sint16(v);
         hasType = true;
-      } else if ((fText == "name" && !p.hasName) || (fText == "class" && !p.hasClass)) {
-        bool isName = fText == "name";
+      } else if ((Is("name") && !p.hasName) || (Is("class") && !p.hasClass)) {
+        bool isName = Is("name");
         if (fP == fEnd || *fP != '"' || !String()) return false;
         (isName ? p.name : p.className) = fText;
         (isName ? p.hasName : p.hasClass) = true;
-      } else if ((fText == "closed" && !p.hasClosed) || (fText == "selected" && !p.hasSelected)) {
+      } else if ((Is("closed") && !p.hasClosed) || (Is("selected") && !p.hasSelected)) {
         bool value = Word("true", 4);
         if (!value && !Word("false", 5)) return false;
-        if (fText == "closed") p.closed = value, p.hasClosed = true;
+        if (Is("closed")) p.closed = value, p.hasClosed = true;
         else p.selected = value, p.hasSelected = true;
-      } else if (fText == "vertices" && !p.hasVertices) {
+      } else if (Is("vertices") && !p.hasVertices) {
         if (!PlainVertices(p.vertices)) return false;
         p.hasVertices = true;
       } else {
@@ -998,10 +1005,19 @@ class FastScanner {
     bool negative = p < fEnd && *p == '-';
     if (negative) ++p;
     if (p == fEnd || !Digit(*p)) return false;
+    std::uint64_t digits = 0;
+    const char* first = p;
     if (*p == '0') {
       ++p;
     } else {
-      while (p < fEnd && Digit(*p)) ++p;
+      while (p < fEnd && Digit(*p)) digits = digits * 10 + std::uint64_t(*p++ - '0');
+    }
+    // Up to 18 digits and nothing after them: the value is exact already.
+    if (p - first <= 18 && (p == fEnd || (*p != '.' && *p != 'e' && *p != 'E'))) {
+      integer = true;
+      out = negative ? double(-std::int64_t(digits)) : double(digits);
+      fP = p;
+      return true;
     }
     integer = true;
     if (p < fEnd && *p == '.') {
