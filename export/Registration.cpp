@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -148,8 +149,16 @@ void BDDPoints::Prefetch(const PointRecord* keys, int count) const {
 bool BDDPoints::Grow() {
   const std::size_t count = fGroups ? fGroupMask + 1 : 0;
   const std::size_t next = count ? 2 * count : kFirstGroups;
-  Group* grown = static_cast<Group*>(std::aligned_alloc(alignof(Group), next * sizeof(Group)));
+  // A large table on large pages where the system gives them: its look-ups
+  // land anywhere in it, and with small pages each would also miss the TLB.
+  constexpr std::size_t kLargePage = std::size_t(2) << 20;
+  const std::size_t bytes = next * sizeof(Group);
+  const bool large = bytes >= kLargePage;
+  Group* grown = static_cast<Group*>(std::aligned_alloc(large ? kLargePage : alignof(Group), bytes));
   if (!grown) return false;
+#ifdef MADV_HUGEPAGE
+  if (large) ::madvise(grown, bytes, MADV_HUGEPAGE);
+#endif
   std::memset(static_cast<void*>(grown), 0xFF, next * sizeof(Group));
   Group* old = fGroups;
   fGroups = grown;
