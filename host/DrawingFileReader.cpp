@@ -997,45 +997,58 @@ class FastScanner {
     }
   }
 
-  // A number as the library gives it and a double takes it: integers
-  // through their 64-bit value.
-  bool NumberValue(double& out, bool& integer) {
-    const char* start = fP;
-    const char* p = fP;
-    bool negative = p < fEnd && *p == '-';
-    if (negative) ++p;
-    if (p == fEnd || !Digit(*p)) return false;
+  // A number's text at fP under JSON's grammar; its value already when it is
+  // an integer of up to 18 digits, which needs no second reading.
+  struct NumberText {
+    const char* end = nullptr;
+    bool negative = false;
+    bool integer = true;
+    bool small = false;
     std::uint64_t digits = 0;
+  };
+  bool ScanNumber(NumberText& n) const {
+    const char* p = fP;
+    n.negative = p < fEnd && *p == '-';
+    if (n.negative) ++p;
+    if (p == fEnd || !Digit(*p)) return false;
     const char* first = p;
     if (*p == '0') {
       ++p;
     } else {
-      while (p < fEnd && Digit(*p)) digits = digits * 10 + std::uint64_t(*p++ - '0');
+      while (p < fEnd && Digit(*p)) n.digits = n.digits * 10 + std::uint64_t(*p++ - '0');
     }
-    // Up to 18 digits and nothing after them: the value is exact already.
-    if (p - first <= 18 && (p == fEnd || (*p != '.' && *p != 'e' && *p != 'E'))) {
-      integer = true;
-      out = negative ? double(-std::int64_t(digits)) : double(digits);
-      fP = p;
-      return true;
-    }
-    integer = true;
+    const bool fewDigits = p - first <= 18;
     if (p < fEnd && *p == '.') {
-      integer = false;
+      n.integer = false;
       ++p;
       if (p == fEnd || !Digit(*p)) return false;
       while (p < fEnd && Digit(*p)) ++p;
     }
     if (p < fEnd && (*p == 'e' || *p == 'E')) {
-      integer = false;
+      n.integer = false;
       ++p;
       if (p < fEnd && (*p == '+' || *p == '-')) ++p;
       if (p == fEnd || !Digit(*p)) return false;
       while (p < fEnd && Digit(*p)) ++p;
     }
-    if (integer) {
+    n.small = n.integer && fewDigits;
+    n.end = p;
+    return true;
+  }
+
+  // A number as the library gives it and a double takes it: integers
+  // through their 64-bit value.
+  bool NumberValue(double& out, bool& integer) {
+    NumberText n;
+    if (!ScanNumber(n)) return false;
+    const char* start = fP;
+    const char* p = n.end;
+    integer = n.integer;
+    if (n.small) {
+      out = n.negative ? double(-std::int64_t(n.digits)) : double(n.digits);
+    } else if (integer) {
       bool ok;
-      if (negative) {
+      if (n.negative) {
         Json::number_integer_t v = 0;
         auto [end, ec] = std::from_chars(start, p, v);
         ok = ec == std::errc() && end == p;
@@ -1060,33 +1073,19 @@ class FastScanner {
   // The library's number rules: integers as signed (with '-') or unsigned
   // 64-bit values where they fit, everything else as a double.
   Result Number() {
+    NumberText n;
+    if (!ScanNumber(n)) return kGaveUp;
     const char* start = fP;
-    const char* p = fP;
-    bool negative = p < fEnd && *p == '-';
-    if (negative) ++p;
-    if (p == fEnd || !Digit(*p)) return kGaveUp;
-    if (*p == '0') {
-      ++p;
-    } else {
-      while (p < fEnd && Digit(*p)) ++p;
-    }
-    bool integer = true;
-    if (p < fEnd && *p == '.') {
-      integer = false;
-      ++p;
-      if (p == fEnd || !Digit(*p)) return kGaveUp;
-      while (p < fEnd && Digit(*p)) ++p;
-    }
-    if (p < fEnd && (*p == 'e' || *p == 'E')) {
-      integer = false;
-      ++p;
-      if (p < fEnd && (*p == '+' || *p == '-')) ++p;
-      if (p == fEnd || !Digit(*p)) return kGaveUp;
-      while (p < fEnd && Digit(*p)) ++p;
-    }
+    const char* p = n.end;
     fP = p;
-    if (integer) {
-      if (negative) {
+    if (n.small) {
+      return (n.negative ? fHandler.number_integer(-Json::number_integer_t(n.digits))
+                         : fHandler.number_unsigned(n.digits))
+                 ? kDone
+                 : kStopped;
+    }
+    if (n.integer) {
+      if (n.negative) {
         Json::number_integer_t v = 0;
         auto [end, ec] = std::from_chars(start, p, v);
         if (ec == std::errc() && end == p) return fHandler.number_integer(v) ? kDone : kStopped;
