@@ -60,6 +60,14 @@ struct Stream {
   std::vector<short> materials;
 };
 
+// The grid of a benchmark's first two arguments: quads a side, shuffled.
+grid::Options GridOf(const benchmark::State& state) {
+  grid::Options o;
+  o.n = int(state.range(0));
+  o.shuffled = state.range(1) != 0;
+  return o;
+}
+
 Stream MakeStream(const grid::Options& o) {
   Stream s;
   const std::vector<std::uint32_t> order = grid::Order(o);
@@ -296,9 +304,7 @@ Sint32 RunExport(host::Host& app, const std::string& scene) {
 }
 
 void BM_GridExport(benchmark::State& state) {
-  grid::Options o;
-  o.n = int(state.range(0));
-  o.shuffled = state.range(1) != 0;
+  grid::Options o = GridOf(state);
   o.materials = int(state.range(2));
   const bool withSorted = o.n <= 500;  // the former design is quadratic shuffled
 
@@ -360,10 +366,7 @@ BENCHMARK(BM_GridExport)
 // Points and faces alone beside the exact hash, without the host: quicker
 // to repeat while profiling the store.
 void BM_PointsAndFaces(benchmark::State& state) {
-  grid::Options o;
-  o.n = int(state.range(0));
-  o.shuffled = state.range(1) != 0;
-  const Stream stream = MakeStream(o);
+  const Stream stream = MakeStream(GridOf(state));
   double pfS = 0, hashS = 0;
   for (auto _ : state) {
     const int points = PointsAndFaces<BDDPoints>(stream, pfS);
@@ -388,10 +391,7 @@ BENCHMARK(BM_PointsAndFaces)
 // comparison: the grid is read from an in-memory OFF text (not timed), then
 // only the join is timed, beside the exact hash of the same stream.
 void BM_MeshLibraryJoin(benchmark::State& state) {
-  grid::Options o;
-  o.n = int(state.range(0));
-  o.shuffled = state.range(1) != 0;
-  const Stream stream = MakeStream(o);
+  const Stream stream = MakeStream(GridOf(state));
   std::ostringstream off;
   off.precision(17);
   off << "OFF\n" << stream.corners.size() << " " << stream.materials.size() << " 0\n";

@@ -62,35 +62,29 @@ short BDDPoints::Compare(char* record, char* key) const {
 
 namespace {
 
-// Bit j set where the group's slot j holds hash h; and where it is free.
-// Without branches, so that a look-up waits on its line only once.
+// Bit j set where slot j of a group's eight holds the value, without a
+// branch, so that a look-up waits on its line only once. Matches leaves out
+// the free slots, whose hash means nothing.
 #if defined(__SSE2__)
 inline unsigned Mask(__m128i lo, __m128i hi) {
   return unsigned(_mm_movemask_ps(_mm_castsi128_ps(lo))) | unsigned(_mm_movemask_ps(_mm_castsi128_ps(hi))) << 4;
 }
-inline unsigned Free(const std::uint32_t (&locators)[8]) {
-  const __m128i empty = _mm_set1_epi32(-1);
-  return Mask(_mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(locators)), empty),
-              _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(locators + 4)), empty));
-}
-inline unsigned Matches(const std::uint32_t (&hashes)[8], const std::uint32_t (&locators)[8], std::uint32_t h) {
-  const __m128i key = _mm_set1_epi32(int(h));
-  return Mask(_mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(hashes)), key),
-              _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(hashes + 4)), key)) &
-         ~Free(locators);
+inline unsigned Equal(const std::uint32_t (&values)[8], std::uint32_t v) {
+  const __m128i key = _mm_set1_epi32(int(v));
+  return Mask(_mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(values)), key),
+              _mm_cmpeq_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(values + 4)), key));
 }
 #else
-inline unsigned Free(const std::uint32_t (&locators)[8]) {
+inline unsigned Equal(const std::uint32_t (&values)[8], std::uint32_t v) {
   unsigned m = 0;
-  for (int j = 0; j < 8; ++j) m |= unsigned(locators[j] == kEmpty) << j;
+  for (int j = 0; j < 8; ++j) m |= unsigned(values[j] == v) << j;
   return m;
 }
-inline unsigned Matches(const std::uint32_t (&hashes)[8], const std::uint32_t (&locators)[8], std::uint32_t h) {
-  unsigned m = 0;
-  for (int j = 0; j < 8; ++j) m |= unsigned(hashes[j] == h) << j;
-  return m & ~Free(locators);
-}
 #endif
+inline unsigned Free(const std::uint32_t (&locators)[8]) { return Equal(locators, kEmpty); }
+inline unsigned Matches(const std::uint32_t (&hashes)[8], std::uint32_t h, unsigned free) {
+  return Equal(hashes, h) & ~free;
+}
 
 }  // namespace
 
@@ -110,7 +104,8 @@ bool BDDPoints::Find(char* key, unsigned int* pos) const {
         const std::uint32_t h = CellHash(cx, cy, cz);
         for (std::size_t g = h & fGroupMask;; g = (g + 1) & fGroupMask) {
           const Group& group = fGroups[g];
-          for (unsigned m = Matches(group.hash, group.locator, h); m; m &= m - 1) {
+          const unsigned free = Free(group.locator);
+          for (unsigned m = Matches(group.hash, h, free); m; m &= m - 1) {
             const std::uint32_t loc = group.locator[__builtin_ctz(m)];
             PointRecord r;
             std::memcpy(&r, fBlocs[loc >> 16] + size_t(loc & 0xFFFF) * sizeof r, sizeof r);
@@ -118,7 +113,7 @@ bool BDDPoints::Find(char* key, unsigned int* pos) const {
             const std::uint64_t p = std::uint64_t(loc >> 16) * std::uint64_t(fNbEleBloc) + (loc & 0xFFFF);
             if (p < best) best = p;
           }
-          if (Free(group.locator)) break;
+          if (free) break;
         }
       }
   if (best == ~std::uint64_t(0)) return false;
@@ -128,9 +123,8 @@ bool BDDPoints::Find(char* key, unsigned int* pos) const {
 
 void BDDPoints::Prefetch(const PointRecord* keys, int count) const {
   if (!fGroups || fNbEle <= 0 || count <= 0) return;
-  constexpr int kMost = 16;
-  std::uint32_t hashes[kMost];
-  const int n = count < kMost ? count : kMost;
+  std::uint32_t hashes[kPrefetchMost];
+  const int n = count < kPrefetchMost ? count : kPrefetchMost;
   // The groups first, all of them in flight together; then the record each
   // names. Only the key's own cell: a key near a cell's edge is rare.
   for (int i = 0; i < n; ++i) {
@@ -139,7 +133,7 @@ void BDDPoints::Prefetch(const PointRecord* keys, int count) const {
   }
   for (int i = 0; i < n; ++i) {
     const Group& group = fGroups[hashes[i] & fGroupMask];
-    if (const unsigned m = Matches(group.hash, group.locator, hashes[i])) {
+    if (const unsigned m = Matches(group.hash, hashes[i], Free(group.locator))) {
       const std::uint32_t loc = group.locator[__builtin_ctz(m)];
       __builtin_prefetch(fBlocs[loc >> 16] + size_t(loc & 0xFFFF) * sizeof(PointRecord));
     }
@@ -159,7 +153,7 @@ bool BDDPoints::Grow() {
 #ifdef MADV_HUGEPAGE
   if (large) ::madvise(grown, bytes, MADV_HUGEPAGE);
 #endif
-  std::memset(static_cast<void*>(grown), 0xFF, next * sizeof(Group));
+  std::memset(static_cast<void*>(grown), 0xFF, bytes);
   Group* old = fGroups;
   fGroups = grown;
   fGroupMask = next - 1;
@@ -255,7 +249,7 @@ short RegisterPoint(const WorldPt3& vertex, Sint32& index, const TransformMatrix
 }
 
 short RegisterPoints(Sint32 count, const WorldPt3* vertices, Sint32* indices, const TransformMatrix& matrix) {
-  constexpr Sint32 kChunk = 16;
+  constexpr Sint32 kChunk = BDDPoints::kPrefetchMost;
   WorldPt3 world[kChunk];
   PointRecord keys[kChunk];
   for (Sint32 first = 0; first < count; first += kChunk) {

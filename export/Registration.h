@@ -69,9 +69,10 @@ class BDDPoints : public BDDRam {
   short Add(char* record, unsigned int pos, unsigned int* locator) override;
   short ReadFromPos(char* record, unsigned int pos) const override;
   short BddClear() override;
-  // A hint before the Finds of several keys: their lines are asked for at
-  // once, so that the look-ups after it wait on memory once rather than twice
-  // per key. Changes nothing a Find gives.
+  // A hint before the Finds of several keys (the first kPrefetchMost): their
+  // lines are asked for at once, so that the look-ups after it wait on memory
+  // once rather than twice per key. Changes nothing a Find gives.
+  static constexpr int kPrefetchMost = 16;
   void Prefetch(const PointRecord* keys, int count) const;
 
  private:

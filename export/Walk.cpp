@@ -293,12 +293,13 @@ Sint16 ProcessPolyObj(MCObjectHandle polygon, const TransformMatrix& matrix, Sin
   // A 16-bit counter would never pass the host's largest count.
   // Most polygons are small: no allocation for them.
   constexpr Sint16 kInline = 16;
+  const bool many = count > kInline;
   Sint32 inlineIndices[kInline] = {};
   WorldPt3 inlineVertices[kInline];
-  std::vector<Sint32> manyIndices(count > kInline ? size_t(count) : 0, 0);
-  std::vector<WorldPt3> manyVertices(count > kInline ? size_t(count) : 0);
-  Sint32* indices = count > kInline ? manyIndices.data() : inlineIndices;
-  WorldPt3* vertices = count > kInline ? manyVertices.data() : inlineVertices;
+  std::vector<Sint32> manyIndices(many ? size_t(count) : 0, 0);
+  std::vector<WorldPt3> manyVertices(many ? size_t(count) : 0);
+  Sint32* indices = many ? manyIndices.data() : inlineIndices;
+  WorldPt3* vertices = many ? manyVertices.data() : inlineVertices;
   for (int i = 1; i <= count; ++i) GS_Get3DVertex(gCBP, polygon, Sint16(i), vertices[i - 1]);
   if (const short r = RegisterPoints(count, vertices, indices, matrix)) return r;
   BeginRegisterIndex(material);
