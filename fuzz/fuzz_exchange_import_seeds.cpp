@@ -18,12 +18,14 @@
 #include "materials/TSColor.h"
 #include "platform/Panels.h"
 #include "sdk_plugin/PluginGlobals.h"
+#include "tests/fixtures/ExchangeLines.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
+using testing_support::OldLine;
 
 struct Entry {
   RGBColor rgb;
@@ -78,17 +80,6 @@ Bytes CrLf(const Bytes& b) {
     if (c == '\r') out.push_back('\n');
   }
   return out;
-}
-
-Bytes OldLine(const std::string& colour, const std::u16string& name, const std::string& eol) {
-  Bytes b(colour.begin(), colour.end());
-  b.push_back('\t');
-  for (char16_t u : name) {
-    b.push_back(static_cast<unsigned char>(u >> 8));
-    b.push_back(static_cast<unsigned char>(u & 0xFF));
-  }
-  b.insert(b.end(), eol.begin(), eol.end());
-  return b;
 }
 
 Bytes With(unsigned char options, Bytes file) {

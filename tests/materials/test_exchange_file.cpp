@@ -27,6 +27,7 @@
 #include "support/RecordStore.h"
 #include "support/ResourceStrings.h"
 #include "tests/fixtures/ChildProcess.h"
+#include "tests/fixtures/ExchangeLines.h"
 #include "tests/materials/table_test_support.h"
 
 namespace {
@@ -34,6 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using namespace table_tests;
+using testing_support::OldLine;
 using testing_support::TempDir;
 using testing_support::TestHost;
 using Bytes = std::vector<unsigned char>;
@@ -70,18 +72,6 @@ std::string Hex(const Bytes& b) {
 Bytes Line(const RGBColor& c, const std::u16string& name, const std::string& eol = "\r") {
   std::string head = std::to_string(c.red) + "\t" + std::to_string(c.green) + "\t" + std::to_string(c.blue) + "\t";
   Bytes b(head.begin(), head.end());
-  for (char16_t u : name) {
-    b.push_back(static_cast<unsigned char>(u >> 8));
-    b.push_back(static_cast<unsigned char>(u & 0xFF));
-  }
-  b.insert(b.end(), eol.begin(), eol.end());
-  return b;
-}
-
-// Bytes of one line of the older layout.
-Bytes OldLine(const std::string& colour, const std::u16string& name, const std::string& eol = "\r") {
-  Bytes b(colour.begin(), colour.end());
-  b.push_back('\t');
   for (char16_t u : name) {
     b.push_back(static_cast<unsigned char>(u >> 8));
     b.push_back(static_cast<unsigned char>(u & 0xFF));
