@@ -202,19 +202,24 @@ short BDDPoints::BddClear() {
 
 namespace {
 
+bool Finite(const WorldPt3& w) { return std::isfinite(w.x) && std::isfinite(w.y) && std::isfinite(w.z); }
+
+// The store's key of a vertex through the matrix.
+PointRecord KeyOf(const WorldPt3& w) { return {w.x / gExp->scaleKey, w.y / gExp->scaleKey, w.z / gExp->scaleKey, 0}; }
+
 // A vertex already through the matrix, as RegisterPoint takes it.
 short RegisterWorldPoint(const WorldPt3& w, Sint32& index, bool deduplicate) {
   index = -1;
   SlvKit::ISlvList<SlvKit::SlvVec3>* points = gExp->geometry ? gExp->geometry->points() : nullptr;
   if (!points || (deduplicate && !gExp->points)) return kErrStore;
-  if (!std::isfinite(w.x) || !std::isfinite(w.y) || !std::isfinite(w.z)) {
+  if (!Finite(w)) {
     index = kNonFiniteVertex;
     if (!gExp->nonFiniteTold) DoError(kErrNonFiniteVertex);
     gExp->nonFiniteTold = 1;
     return 0;
   }
 
-  PointRecord key{w.x / gExp->scaleKey, w.y / gExp->scaleKey, w.z / gExp->scaleKey, 0};
+  PointRecord key = KeyOf(w);
   unsigned int pos = 0;
   if (deduplicate && gExp->points->Find(Bytes(key), &pos)) {
     PointRecord found;
@@ -257,9 +262,7 @@ short RegisterPoints(Sint32 count, const WorldPt3* vertices, Sint32* indices, co
     int finite = 0;
     for (Sint32 i = 0; i < n; ++i) {
       world[i] = PointTransformN(vertices[first + i], matrix);
-      const WorldPt3& w = world[i];
-      if (std::isfinite(w.x) && std::isfinite(w.y) && std::isfinite(w.z))
-        keys[finite++] = PointRecord{w.x / gExp->scaleKey, w.y / gExp->scaleKey, w.z / gExp->scaleKey, 0};
+      if (Finite(world[i])) keys[finite++] = KeyOf(world[i]);
     }
     if (gExp->points) gExp->points->Prefetch(keys, finite);
     for (Sint32 i = 0; i < n; ++i)
