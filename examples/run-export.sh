@@ -32,3 +32,9 @@ echo "SLV_Export_8 -> $code"
 
 echo "== $scene"
 "$slvdump" --summary "$scene"
+# The names the export gave the new scene's own entries (slvdump prints an
+# entry a line, in its list's block).
+"$slvdump" "$scene" | sed -n \
+  -e '/^  "layers": \[/,/^  \]/s/^    {.*"name": \("[^"]*"\).*/layer: \1/p' \
+  -e '/^  "cameras": \[/,/^  \]/s/^    {.*"name": \("[^"]*"\).*/camera: \1/p' \
+  -e '/^  "instances": \[/,/^  \]/s/^    {.*"name": \("[^"]*"\).*/instance: \1/p'

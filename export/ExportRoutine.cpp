@@ -6,7 +6,7 @@
 #include "materials/TSColor.h"
 #include "support/ResourceStrings.h"
 
-using namespace VWFC::PluginSupport;
+using namespace SdkFC::PluginSupport;
 
 namespace SolvaneLib {
 
@@ -25,7 +25,7 @@ class SettingsScope {
   TExportSettings* fPrevious;
 };
 
-Sint32 RunExport(VWPluginLibraryArgTable& args) {
+Sint32 RunExport(SdkPluginLibraryArgTable& args) {
   // Value-initialised so that nothing of an earlier call can show through.
   auto settings = std::make_unique<TExportSettings>();
   SettingsScope scope(*settings);
@@ -50,7 +50,7 @@ Sint32 RunExport(VWPluginLibraryArgTable& args) {
 
 }  // namespace
 
-void CMyVSRoutines::DoSolvaneExport8(VWPluginLibraryArgTable& args) {
+void CMyVSRoutines::DoSolvaneExport8(SdkPluginLibraryArgTable& args) {
   Sint32 r = kExportRefused;
   // Nothing may cross into the host: what the run lets through is a failure.
   try {

@@ -55,7 +55,7 @@ short InitAndCheckFile() {
   gExp->walkResult = 0;
   gExp->layerZ = 0;
   gExp->insideVolume = 0;
-  Global->renderWorksInstalled = RenderWorksInstalled();
+  Global->rendererModuleInstalled = RendererModuleInstalled();
   Global->inShaders = false;
   return 0;
 }

@@ -19,7 +19,7 @@ struct TExportSettings {
   Uint8 SelectedObjOnly;
   Uint8 NewFileMode;
   Uint8 export_all_colors;
-  Uint8 renderWorksInstalled;
+  Uint8 rendererModuleInstalled;
   Sint16 vers_cslv;  // stored, not used by the export
   Uint8 inShaders;   // the export has started on the scene's material list
 };

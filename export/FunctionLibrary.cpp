@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-using namespace VWFC::PluginSupport;
+using namespace SdkFC::PluginSupport;
 
 namespace SolvaneLib {
 
@@ -25,7 +25,7 @@ const SFunctionDef gArrFunctionDefs[] = {
     {nullptr, nullptr, nullptr, 0, 0, 0, {{nullptr, 0}}},
 };
 
-CExtVSFuncs::CExtVSFuncs(CallBackPtr cbp) : VWExtensionVSFunctions(cbp, gArrFunctionDefs) {}
+CExtVSFuncs::CExtVSFuncs(CallBackPtr cbp) : SdkExtensionVSFunctions(cbp, gArrFunctionDefs) {}
 CExtVSFuncs::~CExtVSFuncs() = default;
 
 const TXString& CExtVSFuncs::GetUniversalName() {
@@ -34,17 +34,17 @@ const TXString& CExtVSFuncs::GetUniversalName() {
 }
 
 void CExtVSFuncs::InitRoutines() {
-  if (auto* sink = dynamic_cast<VWVSFunctions_EventSink*>(fVSFunctionsSink)) {
+  if (auto* sink = dynamic_cast<SdkVSFunctions_EventSink*>(fVSFunctionsSink)) {
     auto* routines = new CMyVSRoutines();
     sink->AddRoutine(routines, false);
   }
 }
 
-IVSFunctionsEventSink* CExtVSFuncs::CreateVSFunctionsEventSink(IVWUnknown* hostInterface) {
-  return new VWVSFunctions_EventSink(hostInterface);
+IVSFunctionsEventSink* CExtVSFuncs::CreateVSFunctionsEventSink(ISdkUnknown* hostInterface) {
+  return new SdkVSFunctions_EventSink(hostInterface);
 }
 
-void CMyVSRoutines::DispatchRoutine(Sint32 routineIndex, VWPluginLibraryArgTable& args) {
+void CMyVSRoutines::DispatchRoutine(Sint32 routineIndex, SdkPluginLibraryArgTable& args) {
   if (routineIndex < 0) return;
   Sint32 rows = 0;
   while (gArrFunctionDefs[rows].name) ++rows;
@@ -56,6 +56,6 @@ void CMyVSRoutines::DispatchRoutine(Sint32 routineIndex, VWPluginLibraryArgTable
     args.GetResult().SetArgBoolean(true);
 }
 
-void CMyVSRoutines::Check_SLV_Export8(VWPluginLibraryArgTable& args) { args.GetResult().SetArgBoolean(true); }
+void CMyVSRoutines::Check_SLV_Export8(SdkPluginLibraryArgTable& args) { args.GetResult().SetArgBoolean(true); }
 
 }  // namespace SolvaneLib

@@ -7,13 +7,13 @@ using SolvaneLib::CExtVSFuncs;
 
 SLV_MODULE_EXPORT Sint32 plugin_module_ver() { return 2700; }
 
-SLV_MODULE_EXPORT const char* DefaultPluginVWRIdentifier() { return "Solvane_Export_EN"; }
+SLV_MODULE_EXPORT const char* DefaultPluginSdkRIdentifier() { return "Solvane_Export_EN"; }
 
-void plugin_module_dispatch(const VWIID& category, Sint32 action, void* moduleInfo, const VWIID* iid,
-                            IVWUnknown** ioInterface, CallBackPtr cbp, Sint32& result) {
+void plugin_module_dispatch(const SdkIID& category, Sint32 action, void* moduleInfo, const SdkIID* iid,
+                            ISdkUnknown** ioInterface, CallBackPtr cbp, Sint32& result) {
   switch (action) {
     case kModuleAction_Register:
-      GS_VWRegisterInterface(cbp, &CExtVSFuncs::_GetIID(), &category, moduleInfo, true);
+      GS_SdkRegisterInterface(cbp, &CExtVSFuncs::_GetIID(), &category, moduleInfo, true);
       break;
     case kModuleAction_CreateInterface:
       if (iid && ioInterface && *iid == CExtVSFuncs::_GetIID()) {
@@ -38,8 +38,8 @@ void plugin_module_dispatch(const VWIID& category, Sint32 action, void* moduleIn
   }
 }
 
-SLV_MODULE_EXPORT Sint32 plugin_module_main(Sint32 action, void* moduleInfo, const VWIID* iid,
-                                            IVWUnknown** ioInterface, CallBackPtr cbp) {
+SLV_MODULE_EXPORT Sint32 plugin_module_main(Sint32 action, void* moduleInfo, const SdkIID* iid,
+                                            ISdkUnknown** ioInterface, CallBackPtr cbp) {
   // Nothing may be thrown across into the host.
   try {
     GS_InitializeVCOM(cbp);

@@ -3,12 +3,12 @@
 
 #include "sdk_plugin/PluginGlobals.h"
 
-SLV_MODULE_EXPORT Sint32 plugin_module_main(Sint32 action, void* moduleInfo, const VWIID* iid,
-                                            IVWUnknown** ioInterface, CallBackPtr cbp);
+SLV_MODULE_EXPORT Sint32 plugin_module_main(Sint32 action, void* moduleInfo, const SdkIID* iid,
+                                            ISdkUnknown** ioInterface, CallBackPtr cbp);
 SLV_MODULE_EXPORT Sint32 plugin_module_ver();
 // The plug-in's resource file.
-SLV_MODULE_EXPORT const char* DefaultPluginVWRIdentifier();
+SLV_MODULE_EXPORT const char* DefaultPluginSdkRIdentifier();
 
 // Handles one action; `result` starts at 0.
-void plugin_module_dispatch(const VWIID& category, Sint32 action, void* moduleInfo, const VWIID* iid,
-                            IVWUnknown** ioInterface, CallBackPtr cbp, Sint32& result);
+void plugin_module_dispatch(const SdkIID& category, Sint32 action, void* moduleInfo, const SdkIID* iid,
+                            ISdkUnknown** ioInterface, CallBackPtr cbp, Sint32& result);

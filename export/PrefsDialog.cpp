@@ -93,19 +93,19 @@ int TPrefDlg::Prep() {
   if (auto* menu = GetPullDownMenuCtrlByID(kVersionMenuItem)) {
     for (short* v = versions; v && *v != 0; ++v) {
       TXString text;
-      GetVWRString(text, kLibraryVersionStrings, *v);
+      GetSdkRString(text, kLibraryVersionStrings, *v);
       menu->AddItem(text);
       offered = offered || *v == stored;
     }
     if (offered) {
       TXString text;
-      GetVWRString(text, kLibraryVersionStrings, stored);
+      GetSdkRString(text, kLibraryVersionStrings, stored);
       menu->SelectItem(text);
     }
   }
 
   TXString modeName;
-  GetVWRString(modeName, kMaterialModeStrings, short(Global->block.ShaderInfo));
+  GetSdkRString(modeName, kMaterialModeStrings, short(Global->block.ShaderInfo));
   PutDlgString(kModeNameItem, modeName, 0);
   return LayoutManagerUI::Prep();
 }
@@ -161,7 +161,7 @@ int DoExportSLV() {
 
 int CallExportLibrary(short version) {
   if (!Global || !gSDK) return kExportRefused;
-  VSArgValue cells[VWFC::PluginSupport::kMaxFunctionParams];
+  VSArgValue cells[SdkFC::PluginSupport::kMaxFunctionParams];
   const Uint8 flags[] = {Global->ReplaceLights, Global->SelectedObjOnly, Global->NewFileMode,
                          Global->export_all_colors};
   for (int i = 0; i < 4; ++i) {
@@ -178,5 +178,5 @@ int CallExportLibrary(short version) {
   if (!gSDK->LibraryRoutineExists(name)) return kExportRefused;
   // A call the host could not make leaves no result: not a success.
   if (!gSDK->CallLibraryRoutine(name, args, 0)) return kExportRefused;
-  return VWFC::PluginSupport::VWPluginLibraryArgument(&args.result).GetArgLong();
+  return SdkFC::PluginSupport::SdkPluginLibraryArgument(&args.result).GetArgLong();
 }

@@ -37,7 +37,7 @@ void CSimpleFeedback::CloseLog() {
 
 void CSimpleFeedback::CreateLogFile() {
   TXString name;
-  GetVWRString(name, kMiscStrings, kLogNameEntry);
+  GetSdkRString(name, kMiscStrings, kLogNameEntry);
   // Without a name the path would be the folder itself.
   if (name.IsEmpty()) return;
   char path[kPrefPathRoom];

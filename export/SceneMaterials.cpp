@@ -31,7 +31,7 @@ void AppendShader(ISlvList<ISlvShader>* list, short index) {
   Uint16 uniName[kMaterialNameUnits + 1] = {0};
   if (key < 0) {
     TXString text;
-    GetVWRString(text, kMiscStrings, 10);
+    GetSdkRString(text, kMiscStrings, 10);
     TXStringToUniString(text, uniName, kMaterialNameUnits);
   } else {
     table->GetMName(key, uniName);

@@ -40,9 +40,9 @@ class HostRef {
 };
 
 template <class T>
-void QueryHost(const VWIID& iid, HostRef<T>& out) {
-  IVWUnknown* unknown = nullptr;
-  if (GS_VWQueryInterface(gCBP, &iid, &unknown) == kVCOMError_NoError && unknown)
+void QueryHost(const SdkIID& iid, HostRef<T>& out) {
+  ISdkUnknown* unknown = nullptr;
+  if (GS_SdkQueryInterface(gCBP, &iid, &unknown) == kVCOMError_NoError && unknown)
     *out.put() = static_cast<T*>(unknown);
 }
 
@@ -83,7 +83,7 @@ Sint32 BuildNewScene(SlvKit::ISlvMgr& manager) {
   if (!instance) return kErrStore;
   instance->setLayer(manager.layers()->get(0)->identity()->id());
   instance->setKind("ModelObject");
-  instance->identity()->setName("VWExport");
+  instance->identity()->setName("DrawingExport");
 
   Sint32 r = WriteShadingInfo();
   if (r == 0) r = _DoExportSLV2();
@@ -214,7 +214,7 @@ class KeysOfTheWalk {
 
 void MakeInfoStrings(char* creator, char* version) {
   TXString text;
-  GetVWRString(text, kMiscStrings, 21);
+  GetSdkRString(text, kMiscStrings, 21);
   CopyUtf8Cut(text.ToUTF8(), creator);
 
   unsigned char pversion[256] = {0};

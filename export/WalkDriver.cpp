@@ -77,18 +77,18 @@ class ProgressSession {
 short _DoExportSLV2() {
   SwitchedLayers layers;
 
-  IVWUnknown* unknown = nullptr;
-  if (GS_VWQueryInterface(gCBP, &IID_ProgressDialog, &unknown) != kVCOMError_NoError || !unknown) return kErrStore;
+  ISdkUnknown* unknown = nullptr;
+  if (GS_SdkQueryInterface(gCBP, &IID_ProgressDialog, &unknown) != kVCOMError_NoError || !unknown) return kErrStore;
   ProgressSession session(static_cast<IProgressDialog*>(unknown));
   IProgressDialog& dialog = *gExp->progress;
 
   TXString text;
-  GetVWRString(text, kMiscStrings, 22);
+  GetSdkRString(text, kMiscStrings, 22);
   dialog.SetTitle(text);
   dialog.SetStyle(0);
   dialog.SetSteps(kProgressSteps);
   text = TXString();
-  GetVWRString(text, kMiscStrings, 23);
+  GetSdkRString(text, kMiscStrings, 23);
   dialog.SetMessage(text);
   dialog.SetTopAndBottomText(TXString(), TXString());
 

@@ -60,7 +60,7 @@ inline Sint32 Export(host::Host& app, bool newFile, unsigned char options, const
   VSArgValue result = testing_support::CallExportRoutine({.replaceLights = (options & kReplaceLights) != 0,
                                                           .newFile = newFile,
                                                           .allColors = (options & kAllColours) != 0});
-  return VWFC::PluginSupport::VWPluginLibraryArgument(&result).GetArgLong();
+  return SdkFC::PluginSupport::SdkPluginLibraryArgument(&result).GetArgLong();
 }
 
 }  // namespace fuzz_update

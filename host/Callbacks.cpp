@@ -30,7 +30,7 @@ Boolean GetInterfaceRegistry(CallBackPtr cbp, Sint32 moduleVersion) {
   return true;
 }
 
-VCOMError VWQueryInterface(CallBackPtr cbp, const VWIID* iid, IVWUnknown** outInterface) {
+VCOMError SdkQueryInterface(CallBackPtr cbp, const SdkIID* iid, ISdkUnknown** outInterface) {
   Host& h = Count(cbp);
   if (!iid || !outInterface) return kVCOMError_Failed;
   *outInterface = nullptr;
@@ -40,14 +40,14 @@ VCOMError VWQueryInterface(CallBackPtr cbp, const VWIID* iid, IVWUnknown** outIn
     *outInterface = service;
     return kVCOMError_NoError;
   }
-  IVWUnknown* made = h.CreateInterface(*iid);
+  ISdkUnknown* made = h.CreateInterface(*iid);
   if (!made) return kVCOMError_NoInterface;
   made->AddRef();
   *outInterface = made;
   return kVCOMError_NoError;
 }
 
-VCOMError VWRegisterInterface(CallBackPtr cbp, const VWIID* iid, const VWIID* category, void* moduleInfo,
+VCOMError SdkRegisterInterface(CallBackPtr cbp, const SdkIID* iid, const SdkIID* category, void* moduleInfo,
                               Boolean) {
   Host& h = Count(cbp);
   if (!iid || !category) return kVCOMError_Failed;
@@ -428,7 +428,7 @@ void Host::SetDocument(std::unique_ptr<Document> document) {
 
 ISDK* Host::mainService() { return fMainService.get(); }
 
-void Host::RegisterInterface(const VWIID& iid, InterfaceFactory factory) {
+void Host::RegisterInterface(const SdkIID& iid, InterfaceFactory factory) {
   for (auto& entry : fInterfaces)
     if (entry.first == iid) {
       entry.second = std::move(factory);
@@ -437,7 +437,7 @@ void Host::RegisterInterface(const VWIID& iid, InterfaceFactory factory) {
   fInterfaces.emplace_back(iid, std::move(factory));
 }
 
-IVWUnknown* Host::CreateInterface(const VWIID& iid) {
+ISdkUnknown* Host::CreateInterface(const SdkIID& iid) {
   for (auto& entry : fInterfaces)
     if (entry.first == iid) return entry.second(*this);
   return nullptr;

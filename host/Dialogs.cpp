@@ -113,9 +113,9 @@ class ProgressDialog : public VCOMImpl<IProgressDialog> {
 }  // namespace
 
 void RegisterDialogInterfaces(Host& host) {
-  host.RegisterInterface(IID_FileChooser, [](Host& h) -> IVWUnknown* { return new FileChooser(h); });
+  host.RegisterInterface(IID_FileChooser, [](Host& h) -> ISdkUnknown* { return new FileChooser(h); });
   host.RegisterInterface(IID_ProgressDialog,
-                         [](Host& h) -> IVWUnknown* { return h.offerProgress ? new ProgressDialog(h) : nullptr; });
+                         [](Host& h) -> ISdkUnknown* { return h.offerProgress ? new ProgressDialog(h) : nullptr; });
 }
 
 }  // namespace host

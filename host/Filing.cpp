@@ -115,8 +115,8 @@ void RegisterRecordInterfaces(Host& host);
 void RegisterStandardInterfaces(Host& host) {
   RegisterDialogInterfaces(host);
   RegisterRecordInterfaces(host);
-  host.RegisterInterface(IID_FileIdentifier, [](Host& h) -> IVWUnknown* { return NewFileIdentifier(h); });
-  host.RegisterInterface(IID_FolderIdentifier, [](Host& h) -> IVWUnknown* { return NewFolderIdentifier(h); });
+  host.RegisterInterface(IID_FileIdentifier, [](Host& h) -> ISdkUnknown* { return NewFileIdentifier(h); });
+  host.RegisterInterface(IID_FolderIdentifier, [](Host& h) -> ISdkUnknown* { return NewFolderIdentifier(h); });
 }
 
 }  // namespace host

@@ -20,8 +20,8 @@
 namespace host {
 
 struct InterfaceRegistration {
-  VWIID iid;
-  VWIID category;
+  SdkIID iid;
+  SdkIID category;
   void* moduleInfo;
 };
 
@@ -96,9 +96,9 @@ class Host {
 
   // Component interfaces a plug-in may ask for by identifier: each query
   // makes a new object (reference count 0; the query adds the caller's).
-  using InterfaceFactory = std::function<IVWUnknown*(Host&)>;
-  void RegisterInterface(const VWIID& iid, InterfaceFactory factory);
-  IVWUnknown* CreateInterface(const VWIID& iid);
+  using InterfaceFactory = std::function<ISdkUnknown*(Host&)>;
+  void RegisterInterface(const SdkIID& iid, InterfaceFactory factory);
+  ISdkUnknown* CreateInterface(const SdkIID& iid);
 
   // Where the host's folders (by folder kind) lie: $SLV_HOST_FOLDERS, else
   // the system's temporary folder; tests point it at their own.
@@ -172,7 +172,7 @@ class Host {
   std::vector<std::string> fUndoLog;
   std::vector<Sint16> fRequestLog;
   std::vector<ResourceRequest> fResourceRequests;
-  std::vector<std::pair<VWIID, InterfaceFactory>> fInterfaces;
+  std::vector<std::pair<SdkIID, InterfaceFactory>> fInterfaces;
   std::filesystem::path fFolderRoot;
   std::deque<FileChoice> fFileChoices;
   std::vector<std::string> fQuestions;

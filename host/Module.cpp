@@ -76,9 +76,9 @@ bool PluginModule::Start(const fs::path& bundle, std::string& error) {
   fMain = Symbol<PluginModuleMainFn>(fLib, "plugin_module_main");
   fVer = Symbol<PluginModuleVerFn>(fLib, "plugin_module_ver");
   fDeinit = Symbol<PluginModuleDeinitFn>(fLib, "plugin_module_deinit");
-  fResId = Symbol<DefaultPluginVWRIdentifierFn>(fLib, "DefaultPluginVWRIdentifier");
+  fResId = Symbol<DefaultPluginSdkRIdentifierFn>(fLib, "DefaultPluginSdkRIdentifier");
   const char* missing = !fMain ? "plugin_module_main" : !fVer ? "plugin_module_ver"
-                        : !fDeinit ? "plugin_module_deinit" : !fResId ? "DefaultPluginVWRIdentifier" : nullptr;
+                        : !fDeinit ? "plugin_module_deinit" : !fResId ? "DefaultPluginSdkRIdentifier" : nullptr;
   if (missing) {
     error = file.string() + ": not a plug-in module: no entry function " + missing;
     return false;
@@ -155,7 +155,7 @@ PluginModule::~PluginModule() {
 #endif
 }
 
-Sint32 PluginModule::Main(Sint32 action, const VWIID* iid, IVWUnknown** ioInterface) {
+Sint32 PluginModule::Main(Sint32 action, const SdkIID* iid, ISdkUnknown** ioInterface) {
   return fMain(action, this, iid, ioInterface, fHost.callbackBlock());
 }
 

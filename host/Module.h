@@ -51,7 +51,7 @@ class PluginModule {
   VCOMError CallIndex(Sint32 index, VSFunctionArgs& args);
 
   // One call of the module's main entry, for protocol checks.
-  Sint32 Main(Sint32 action, const VWIID* iid, IVWUnknown** ioInterface);
+  Sint32 Main(Sint32 action, const SdkIID* iid, ISdkUnknown** ioInterface);
   Sint32 ModuleVersion() const { return fVer ? fVer() : 0; }
 
  private:
@@ -63,12 +63,12 @@ class PluginModule {
   PluginModuleMainFn fMain = nullptr;
   PluginModuleVerFn fVer = nullptr;
   PluginModuleDeinitFn fDeinit = nullptr;
-  DefaultPluginVWRIdentifierFn fResId = nullptr;
+  DefaultPluginSdkRIdentifierFn fResId = nullptr;
   std::filesystem::path fBundle;
   std::string fResourceId;
   std::string fBundleVersion;
-  VWIID fLibraryIID{};
-  IVWUnknown* fExtension = nullptr;
+  SdkIID fLibraryIID{};
+  ISdkUnknown* fExtension = nullptr;
   IVSFunctionsEventSink* fSink = nullptr;
   std::vector<RoutineInfo> fRoutines;
 };

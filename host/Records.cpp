@@ -223,7 +223,7 @@ class ParametricObjects : public VCOMImpl<IParametricObjects> {
 }  // namespace
 
 void RegisterRecordInterfaces(Host& host) {
-  host.RegisterInterface(IID_ParametricObjects, [](Host& h) -> IVWUnknown* { return new ParametricObjects(h); });
+  host.RegisterInterface(IID_ParametricObjects, [](Host& h) -> ISdkUnknown* { return new ParametricObjects(h); });
 }
 
 }  // namespace host

@@ -158,7 +158,7 @@ int ListColorDlg::Prep() {
   ShowItem(12, mode > kModePenBack);
   if (table && !table->IsOkForExport()) {
     TXString text;
-    GetVWRString(text, kErrorStrings, mode == kModeTexture ? 32 : 31);
+    GetSdkRString(text, kErrorStrings, mode == kModeTexture ? 32 : 31);
     gSDK->AlertMessage(text);
   }
   return LayoutManagerUI::Prep();
@@ -189,7 +189,7 @@ void ListColorDlg::Free() {
 
 void ListColorDlg::ShowContextHelp() { GS_DisplayContextualHelp(gCBP, kHelpTopic); }
 
-void ListColorDlg::OnListBoxControl(Sint32, VWFC::VWUI::VWDialogEventArgs& args) {
+void ListColorDlg::OnListBoxControl(Sint32, SdkFC::SdkUI::SdkDialogEventArgs& args) {
   Sint32 row = 0;
   const Sint32 code = args.GetListBrowserEvent(&row);
   tabShader* table = Table();
@@ -203,7 +203,7 @@ void ListColorDlg::InitDispatchEventMapIfNeeded() {
   (*fEvents)[kListItem] = &ListColorDlg::OnListBoxControl;
 }
 
-void ListColorDlg::DispatchEvent(Sint32 control, VWFC::VWUI::VWDialogEventArgs& args) {
+void ListColorDlg::DispatchEvent(Sint32 control, SdkFC::SdkUI::SdkDialogEventArgs& args) {
   InitDispatchEventMapIfNeeded();
   auto it = fEvents->find(control);
   if (it != fEvents->end() && it->second) (this->*(it->second))(control, args);

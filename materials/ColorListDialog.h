@@ -34,16 +34,16 @@ class ListColorDlg : public LayoutManagerUI {
   void Free() override;
   void ShowContextHelp() override;
   // Event code -5 (double-click) in the colour modes edits the row.
-  void OnListBoxControl(Sint32 control, VWFC::VWUI::VWDialogEventArgs& args);
+  void OnListBoxControl(Sint32 control, SdkFC::SdkUI::SdkDialogEventArgs& args);
 
   List_Color* list() const { return fList; }
 
  protected:
   // Events of controls with a handler in the event map; others go nowhere.
-  void DispatchEvent(Sint32 control, VWFC::VWUI::VWDialogEventArgs& args) override;
+  void DispatchEvent(Sint32 control, SdkFC::SdkUI::SdkDialogEventArgs& args) override;
 
  private:
-  using Handler = void (ListColorDlg::*)(Sint32, VWFC::VWUI::VWDialogEventArgs&);
+  using Handler = void (ListColorDlg::*)(Sint32, SdkFC::SdkUI::SdkDialogEventArgs&);
   using EventMap = std::map<Sint32, Handler>;
   void InitDispatchEventMapIfNeeded();
 

@@ -78,7 +78,7 @@ class Merge {
     }
     if (!fAsked) {
       TXString question;
-      GetVWRString(question, kMiscStrings, kReplaceQuestion);
+      GetSdkRString(question, kMiscStrings, kReplaceQuestion);
       fReplace = gSDK && gSDK->AskYesNo(question, 1) == kYes;
       fAsked = true;
     }

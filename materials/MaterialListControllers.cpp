@@ -67,10 +67,10 @@ bool List_Color::_BuildList() {
     GS_DeleteAllListBrowserItems(gCBP, fDialogID, fListItem);
   } else {
     TXString title;
-    GetVWRString(title, kColorListStrings, 16);
+    GetSdkRString(title, kColorListStrings, 16);
     gSDK->InsertListBrowserColumn(fDialogID, fListItem, 0, title, 240);
     title.Clear();
-    GetVWRString(title, kColorListStrings, 17);
+    GetSdkRString(title, kColorListStrings, 17);
     gSDK->InsertListBrowserColumn(fDialogID, fListItem, 1, title, 80);
     GS_SetListBrowserControlType(gCBP, fDialogID, fListItem, 1, kSwatchControlType);
     GS_SetListBrowserItemDisplayType(gCBP, fDialogID, fListItem, 1, kSwatchDisplayType);
@@ -216,7 +216,7 @@ List_ClassTxture::List_ClassTxture(LayoutManagerUI* dialog, short listItem) : Li
 
 bool List_ClassTxture::_BuildList() {
   TXString title;
-  GetVWRString(title, kColorListStrings, 16);
+  GetSdkRString(title, kColorListStrings, 16);
   gSDK->InsertListBrowserColumn(fDialogID, fListItem, 0, title, 300);
   GS_EnableListBrowserSingleLineSelection(gCBP, fDialogID, fListItem, true);
   GS_ForEachObject(gCBP, kClassTextureTraversal, &_AddClassOrTextureToList, this);

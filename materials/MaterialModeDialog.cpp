@@ -30,7 +30,7 @@ PrefMatDlg::PrefMatDlg() : LayoutManagerUI(kMaterialModeLayout, nullptr) {}
 
 int PrefMatDlg::Prep() {
   DataTabShader& block = Global->block;
-  if (!Global->renderWorksInstalled) {
+  if (!Global->rendererModuleInstalled) {
     ShowItem(kTextureItem, 0);
     if (mode == kModeTexture) mode = kModeFillBack;
   }

@@ -530,7 +530,7 @@ void TSColor::ReplaceMaterial(int oldColour, int newColour, const Uint16* uniNam
 
 void TSColor::FindUnikColorName(int colour, Uint16* uniName) const {
   TXString text;
-  GetVWRString(text, kMiscStrings, 18);
+  GetSdkRString(text, kMiscStrings, 18);
   text += TXString(std::to_string(unsigned(Uint16(colour))));
   const std::u16string& units = text.Units();
   const size_t n = units.size() < 62 ? units.size() : 62;

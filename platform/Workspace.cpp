@@ -11,7 +11,7 @@ namespace {
 
 std::mutex gLock;
 std::vector<std::string> gApplications;
-std::vector<WorkspaceRequest> gRequests;
+std::vector<ServiceRequest> gRequests;
 
 bool Record(WorkspaceAction action, const std::string& target, bool accepted) {
   std::lock_guard<std::mutex> guard(gLock);
@@ -46,12 +46,12 @@ void SetInstalledApplications(std::vector<std::string> names) {
   gApplications = std::move(names);
 }
 
-std::vector<WorkspaceRequest> RecordedWorkspaceRequests() {
+std::vector<ServiceRequest> RecordedServiceRequests() {
   std::lock_guard<std::mutex> guard(gLock);
   return gRequests;
 }
 
-void ClearRecordedWorkspaceRequests() {
+void ClearRecordedServiceRequests() {
   std::lock_guard<std::mutex> guard(gLock);
   gRequests.clear();
 }

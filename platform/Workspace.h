@@ -10,7 +10,7 @@ namespace platform {
 
 enum class WorkspaceAction { kOpenFile, kOpenURL, kLaunchApplication };
 
-struct WorkspaceRequest {
+struct ServiceRequest {
   WorkspaceAction action;
   std::string target;  // the path, URL text or application name, as given
   bool accepted;
@@ -27,7 +27,7 @@ bool WorkspaceLaunchApplication(const std::string& name);
 void SetInstalledApplications(std::vector<std::string> names);
 
 // The requests so far, oldest first, and their reset.
-std::vector<WorkspaceRequest> RecordedWorkspaceRequests();
-void ClearRecordedWorkspaceRequests();
+std::vector<ServiceRequest> RecordedServiceRequests();
+void ClearRecordedServiceRequests();
 
 }  // namespace platform

@@ -5,11 +5,11 @@
 #include "sdk/TXString.h"
 #include "sdk/VCOM.h"
 
-// {698FD687-E472-4ECE-9581-7ABB73E85A4A}: category of VectorScript function libraries.
-constexpr VWIID IID_VSFunctionsExtensionCategory = {
+// {698FD687-E472-4ECE-9581-7ABB73E85A4A}: category of the host's script function libraries.
+constexpr SdkIID IID_VSFunctionsExtensionCategory = {
     0x698FD687, 0xE472, 0x4ECE, {0x95, 0x81, 0x7A, 0xBB, 0x73, 0xE8, 0x5A, 0x4A}};
 // {5B1E0F2A-7C33-4D8E-A1F0-3C6D2E9B4A71}: the routine event sink of a function library.
-constexpr VWIID IID_VSFunctionsEventSink = {
+constexpr SdkIID IID_VSFunctionsEventSink = {
     0x5B1E0F2A, 0x7C33, 0x4D8E, {0xA1, 0xF0, 0x3C, 0x6D, 0x2E, 0x9B, 0x4A, 0x71}};
 
 // Module entry actions.
@@ -44,7 +44,7 @@ struct VSFunctionArgs {
   VSArgValue result;
 };
 
-class IEventSink : public IVWUnknown {};
+class IEventSink : public ISdkUnknown {};
 
 class IVSFunctionsEventSink : public IEventSink {
  public:
@@ -52,13 +52,13 @@ class IVSFunctionsEventSink : public IEventSink {
   virtual VCOMError Execute(Sint32 routineIndex, VSFunctionArgs& args) = 0;
 };
 
-class IExtension : public IVWUnknown {
+class IExtension : public ISdkUnknown {
  public:
   virtual const TXString& GetUniversalName() = 0;
   virtual Sint32 GetVersion() = 0;
   // The sink for an event interface, with a reference for the caller; null
   // when the extension has none of that kind.
-  virtual IEventSink* QueryEventSink(const VWIID& sinkIID) = 0;
+  virtual IEventSink* QueryEventSink(const SdkIID& sinkIID) = 0;
 };
 
 class IExtensionVSFunctions : public IExtension {
@@ -79,9 +79,9 @@ class IExtensionVSFunctions : public IExtension {
 
 // The module's entry points, as the host finds them by name.
 extern "C" {
-using PluginModuleMainFn = Sint32 (*)(Sint32 action, void* moduleInfo, const VWIID* iid, IVWUnknown** ioInterface,
+using PluginModuleMainFn = Sint32 (*)(Sint32 action, void* moduleInfo, const SdkIID* iid, ISdkUnknown** ioInterface,
                                       struct CallBackBlock* cbp);
 using PluginModuleVerFn = Sint32 (*)();
 using PluginModuleDeinitFn = void (*)();
-using DefaultPluginVWRIdentifierFn = const char* (*)();
+using DefaultPluginSdkRIdentifierFn = const char* (*)();
 }

@@ -7,13 +7,13 @@
 #include "sdk/VCOM.h"
 
 // {B4B088B1-3793-11DB-9C35-00508D5E9851}
-constexpr VWIID IID_FileIdentifier = {0xB4B088B1, 0x3793, 0x11DB, {0x9C, 0x35, 0x00, 0x50, 0x8D, 0x5E, 0x98, 0x51}};
+constexpr SdkIID IID_FileIdentifier = {0xB4B088B1, 0x3793, 0x11DB, {0x9C, 0x35, 0x00, 0x50, 0x8D, 0x5E, 0x98, 0x51}};
 // {B4B088B2-3793-11DB-9C35-00508D5E9851}
-constexpr VWIID IID_FolderIdentifier = {0xB4B088B2, 0x3793, 0x11DB, {0x9C, 0x35, 0x00, 0x50, 0x8D, 0x5E, 0x98, 0x51}};
+constexpr SdkIID IID_FolderIdentifier = {0xB4B088B2, 0x3793, 0x11DB, {0x9C, 0x35, 0x00, 0x50, 0x8D, 0x5E, 0x98, 0x51}};
 
 class IFolderIdentifier;
 
-class IFileIdentifier : public IVWUnknown {
+class IFileIdentifier : public ISdkUnknown {
  public:
   // Names the file `relativePath` inside the host folder of that kind. Fails
   // for an unknown kind or a path that leaves the folder.
@@ -32,7 +32,7 @@ class IFileIdentifier : public IVWUnknown {
   virtual VCOMError ExistsOnDisk(bool& exists) = 0;
 };
 
-class IFolderIdentifier : public IVWUnknown {
+class IFolderIdentifier : public ISdkUnknown {
  public:
   virtual VCOMError Set(Sint16 folderKind, bool userFolder, const TXString& subFolder) = 0;
   virtual VCOMError SetFullPath(const TXString& path) = 0;
@@ -42,10 +42,10 @@ class IFolderIdentifier : public IVWUnknown {
 };
 
 // {885F311B-3795-11DB-9C35-00508D5E9851}
-constexpr VWIID IID_FileChooser = {0x885F311B, 0x3795, 0x11DB, {0x9C, 0x35, 0x00, 0x50, 0x8D, 0x5E, 0x98, 0x51}};
+constexpr SdkIID IID_FileChooser = {0x885F311B, 0x3795, 0x11DB, {0x9C, 0x35, 0x00, 0x50, 0x8D, 0x5E, 0x98, 0x51}};
 
 // The open and save dialogs.
-class IFileChooser : public IVWUnknown {
+class IFileChooser : public ISdkUnknown {
  public:
   virtual VCOMError SetDefaultFileName(const TXString& name) = 0;
   // The extension the chosen files have, without the dot.

@@ -10,9 +10,9 @@
 #include "sdk/VCOM.h"
 
 // {9C3E6ED0-8290-410F-9984-0C44B71702ED}
-constexpr VWIID IID_ISDK = {0x9C3E6ED0, 0x8290, 0x410F, {0x99, 0x84, 0x0C, 0x44, 0xB7, 0x17, 0x02, 0xED}};
+constexpr SdkIID IID_ISDK = {0x9C3E6ED0, 0x8290, 0x410F, {0x99, 0x84, 0x0C, 0x44, 0xB7, 0x17, 0x02, 0xED}};
 
-class ISDK : public IVWUnknown {
+class ISDK : public ISdkUnknown {
  public:
   // Resource-string lookup: sets outText to entry `key` of the string list
   // `listName` ("<resource id>/Strings/<table> *"). Leaves outText as it was
@@ -108,7 +108,7 @@ class ISDK : public IVWUnknown {
   // Yes/no question with the text; flag 1 shows it as a plain question. 1
   // when the user answers yes, else 0.
   virtual Sint16 AskYesNo(const TXString& question, Sint16 flag) = 0;
-  // The operations below take the dialog's number (VWDialog::GetDialogID)
+  // The operations below take the dialog's number (SdkDialog::GetDialogID)
   // and an item; on an unknown dialog or item they do nothing and answer
   // false, -1 or an empty text.
   virtual void GetItemText(Sint32 dialog, Sint32 item, TXString& text) = 0;

@@ -7,7 +7,7 @@
 #include "sdk/VCOM.h"
 
 // {2257EB99-E08E-480C-88A7-D66B5E2FB386}; stored as 99 eb 57 22 8e e0 0c 48 88 a7 d6 6b 5e 2f b3 86.
-constexpr VWIID IID_ParametricObjects = {0x2257EB99, 0xE08E, 0x480C, {0x88, 0xA7, 0xD6, 0x6B, 0x5E, 0x2F, 0xB3, 0x86}};
+constexpr SdkIID IID_ParametricObjects = {0x2257EB99, 0xE08E, 0x480C, {0x88, 0xA7, 0xD6, 0x6B, 0x5E, 0x2F, 0xB3, 0x86}};
 
 enum class EWidgetDataKind : Sint32 {
   kValue = 0,  // a parameter edited as its value
@@ -48,7 +48,7 @@ class IWidgetProvider {
   virtual IWidget* GetWidgetByParamIndex(Sint32 index) = 0;
 };
 
-class IParametricObjects : public IVWUnknown {
+class IParametricObjects : public ISdkUnknown {
  public:
   // The service's number for a parametric object; 0 for another object.
   virtual Sint32 GetObjectNumber(MCObjectHandle object) = 0;

@@ -5,9 +5,9 @@
 #include "sdk/VCOM.h"
 
 // {7E8C933D-CC09-4202-B14F-EFFB04FA4220}
-constexpr VWIID IID_ProgressDialog = {0x7E8C933D, 0xCC09, 0x4202, {0xB1, 0x4F, 0xEF, 0xFB, 0x04, 0xFA, 0x42, 0x20}};
+constexpr SdkIID IID_ProgressDialog = {0x7E8C933D, 0xCC09, 0x4202, {0xB1, 0x4F, 0xEF, 0xFB, 0x04, 0xFA, 0x42, 0x20}};
 
-class IProgressDialog : public IVWUnknown {
+class IProgressDialog : public ISdkUnknown {
  public:
   virtual VCOMError SetTitle(const TXString& title) = 0;
   // 0: the dialog may be cancelled.

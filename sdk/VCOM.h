@@ -12,20 +12,20 @@ constexpr VCOMError kVCOMError_NoInterface = 2;
 constexpr VCOMError kVCOMError_NotInitialized = 3;
 
 // 16-byte interface identifier, written {d1-d2-d3-d4-d5}.
-struct VWIID {
+struct SdkIID {
   Uint32 data1;
   Uint16 data2;
   Uint16 data3;
   Uint8 data4[8];
 
-  bool operator==(const VWIID& o) const { return std::memcmp(this, &o, sizeof(VWIID)) == 0; }
-  bool operator!=(const VWIID& o) const { return !(*this == o); }
+  bool operator==(const SdkIID& o) const { return std::memcmp(this, &o, sizeof(SdkIID)) == 0; }
+  bool operator!=(const SdkIID& o) const { return !(*this == o); }
 };
-static_assert(sizeof(VWIID) == 16, "VWIID is 16 bytes");
+static_assert(sizeof(SdkIID) == 16, "SdkIID is 16 bytes");
 
-class IVWUnknown {
+class ISdkUnknown {
  public:
-  virtual ~IVWUnknown() = default;
+  virtual ~ISdkUnknown() = default;
   virtual Uint32 AddRef() = 0;
   virtual Uint32 Release() = 0;
 };

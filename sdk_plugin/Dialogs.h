@@ -10,16 +10,16 @@
 #include "sdk/TXString.h"
 #include "sdk/Types.h"
 
-namespace VWFC {
-namespace VWUI {
+namespace SdkFC {
+namespace SdkUI {
 
-class VWDialog;
+class SdkDialog;
 
-class VWDialogEventArgs {
+class SdkDialogEventArgs {
  public:
-  VWDialogEventArgs(VWDialog* dialog, Sint32 control, Sint32 code, Sint32 row)
+  SdkDialogEventArgs(SdkDialog* dialog, Sint32 control, Sint32 code, Sint32 row)
       : fDialog(dialog), fControl(control), fCode(code), fRow(row) {}
-  VWDialog* GetDialog() const { return fDialog; }
+  SdkDialog* GetDialog() const { return fDialog; }
   Sint32 GetControlID() const { return fControl; }
   // For an event of a list browser: the host's event code, with the row in
   // *row (null allowed); 0 and row 0 for other items.
@@ -29,16 +29,16 @@ class VWDialogEventArgs {
   }
 
  private:
-  VWDialog* fDialog;
+  SdkDialog* fDialog;
   Sint32 fControl, fCode, fRow;
 };
 
 // An item of a dialog. Controls belong to their dialog and live until its run
 // ends or its layout is replaced.
-class VWControl {
+class SdkControl {
  public:
-  VWControl(Sint32 dialogID, Sint32 controlID) : fDialogID(dialogID), fControlID(controlID) {}
-  virtual ~VWControl() = default;
+  SdkControl(Sint32 dialogID, Sint32 controlID) : fDialogID(dialogID), fControlID(controlID) {}
+  virtual ~SdkControl() = default;
   Sint32 GetControlID() const { return fControlID; }
   Sint32 GetDialogID() const { return fDialogID; }
   void SetControlText(const TXString& text);
@@ -50,22 +50,22 @@ class VWControl {
   Sint32 fDialogID, fControlID;
 };
 
-class VWStaticTextCtrl : public VWControl {
+class SdkStaticTextCtrl : public SdkControl {
  public:
-  using VWControl::VWControl;
+  using SdkControl::SdkControl;
 };
 
-class VWEditTextCtrl : public VWControl {
+class SdkEditTextCtrl : public SdkControl {
  public:
-  using VWControl::VWControl;
+  using SdkControl::SdkControl;
   void SetEditControlText(const TXString& text) { SetControlText(text); }
   TXString GetEditControlText() const { return GetControlText(); }
   void SelectContent();
 };
 
-class VWEditRealCtrl : public VWControl {
+class SdkEditRealCtrl : public SdkControl {
  public:
-  using VWControl::VWControl;
+  using SdkControl::SdkControl;
   // type: sdk::kEditRealPlain, kEditRealAngle or kEditRealCoordinate.
   void SetEditReal(double value, Sint32 type);
   // False, value untouched, when the text is not a number.
@@ -73,22 +73,22 @@ class VWEditRealCtrl : public VWControl {
   void SelectContent();
 };
 
-class VWCheckButtonCtrl : public VWControl {
+class SdkCheckButtonCtrl : public SdkControl {
  public:
-  using VWControl::VWControl;
+  using SdkControl::SdkControl;
   void SetState(bool on);
   bool GetState() const;
 };
 
-class VWRadioButtonCtrl : public VWCheckButtonCtrl {
+class SdkRadioButtonCtrl : public SdkCheckButtonCtrl {
  public:
-  using VWCheckButtonCtrl::VWCheckButtonCtrl;
+  using SdkCheckButtonCtrl::SdkCheckButtonCtrl;
 };
 
 // Entries are numbered from 0.
-class VWPullDownMenuCtrl : public VWControl {
+class SdkPullDownMenuCtrl : public SdkControl {
  public:
-  using VWControl::VWControl;
+  using SdkControl::SdkControl;
   void AddItem(const TXString& text);
   void Clear();
   Sint32 GetItemsCount() const;
@@ -102,9 +102,9 @@ class VWPullDownMenuCtrl : public VWControl {
   TXString GetSelectedItem() const;
 };
 
-class VWListBrowserCtrl : public VWControl {
+class SdkListBrowserCtrl : public SdkControl {
  public:
-  using VWControl::VWControl;
+  using SdkControl::SdkControl;
   // The new column's or row's number, or -1.
   Sint32 InsertColumn(Sint32 column, const TXString& title, Sint32 width);
   Sint32 InsertItem(Sint32 row, const TXString& text);
@@ -113,33 +113,33 @@ class VWListBrowserCtrl : public VWControl {
   void DeleteAllItems();
 };
 
-class VWColorPopupCtrl : public VWControl {
+class SdkColorPopupCtrl : public SdkControl {
  public:
-  using VWControl::VWControl;
+  using SdkControl::SdkControl;
   void SetColorIndex(Sint32 colorIndex);
   // -1 for none chosen or no such control.
   Sint32 GetColorIndex() const;
 };
 
-class VWImageCtrl : public VWControl {
+class SdkImageCtrl : public SdkControl {
  public:
-  using VWControl::VWControl;
+  using SdkControl::SdkControl;
   void SetImage(const TXString& imageSpecifier);
 };
 
-class VWTabCtrl : public VWControl {
+class SdkTabCtrl : public SdkControl {
  public:
-  using VWControl::VWControl;
+  using SdkControl::SdkControl;
   bool SetActivePaneControlID(Sint32 pane);
 };
 
-class VWDialog {
+class SdkDialog {
  public:
-  VWDialog() = default;
-  VWDialog(const VWDialog&) = delete;
-  VWDialog& operator=(const VWDialog&) = delete;
+  SdkDialog() = default;
+  SdkDialog(const SdkDialog&) = delete;
+  SdkDialog& operator=(const SdkDialog&) = delete;
   // Gives back a layout that was made and never run.
-  virtual ~VWDialog();
+  virtual ~SdkDialog();
 
   // The host's number of the dialog; 0 before a layout exists and after the
   // run.
@@ -161,18 +161,18 @@ class VWDialog {
 
   // The control of an item, or null when the item is missing or of another
   // kind. The dialog owns it.
-  VWStaticTextCtrl* GetStaticTextCtrlByID(Sint32 id) { return Ctrl<VWStaticTextCtrl>(id, sdk::kItemStaticText); }
-  VWEditTextCtrl* GetEditTextCtrlByID(Sint32 id) { return Ctrl<VWEditTextCtrl>(id, sdk::kItemEditText); }
-  VWEditRealCtrl* GetEditRealCtrlByID(Sint32 id) { return Ctrl<VWEditRealCtrl>(id, sdk::kItemEditReal); }
-  VWCheckButtonCtrl* GetCheckButtonCtrlByID(Sint32 id) { return Ctrl<VWCheckButtonCtrl>(id, sdk::kItemCheckBox); }
-  VWRadioButtonCtrl* GetRadioButtonCtrlByID(Sint32 id) {
-    return Ctrl<VWRadioButtonCtrl>(id, sdk::kItemRadioButton);
+  SdkStaticTextCtrl* GetStaticTextCtrlByID(Sint32 id) { return Ctrl<SdkStaticTextCtrl>(id, sdk::kItemStaticText); }
+  SdkEditTextCtrl* GetEditTextCtrlByID(Sint32 id) { return Ctrl<SdkEditTextCtrl>(id, sdk::kItemEditText); }
+  SdkEditRealCtrl* GetEditRealCtrlByID(Sint32 id) { return Ctrl<SdkEditRealCtrl>(id, sdk::kItemEditReal); }
+  SdkCheckButtonCtrl* GetCheckButtonCtrlByID(Sint32 id) { return Ctrl<SdkCheckButtonCtrl>(id, sdk::kItemCheckBox); }
+  SdkRadioButtonCtrl* GetRadioButtonCtrlByID(Sint32 id) {
+    return Ctrl<SdkRadioButtonCtrl>(id, sdk::kItemRadioButton);
   }
-  VWPullDownMenuCtrl* GetPullDownMenuCtrlByID(Sint32 id) { return Ctrl<VWPullDownMenuCtrl>(id, sdk::kItemPullDown); }
-  VWListBrowserCtrl* GetListBrowserCtrlByID(Sint32 id) { return Ctrl<VWListBrowserCtrl>(id, sdk::kItemListBrowser); }
-  VWColorPopupCtrl* GetColorPopupCtrlByID(Sint32 id) { return Ctrl<VWColorPopupCtrl>(id, sdk::kItemColorPopup); }
-  VWImageCtrl* GetImageCtrlByID(Sint32 id) { return Ctrl<VWImageCtrl>(id, sdk::kItemImage); }
-  VWTabCtrl* GetTabCtrlByID(Sint32 id) { return Ctrl<VWTabCtrl>(id, sdk::kItemTabControl); }
+  SdkPullDownMenuCtrl* GetPullDownMenuCtrlByID(Sint32 id) { return Ctrl<SdkPullDownMenuCtrl>(id, sdk::kItemPullDown); }
+  SdkListBrowserCtrl* GetListBrowserCtrlByID(Sint32 id) { return Ctrl<SdkListBrowserCtrl>(id, sdk::kItemListBrowser); }
+  SdkColorPopupCtrl* GetColorPopupCtrlByID(Sint32 id) { return Ctrl<SdkColorPopupCtrl>(id, sdk::kItemColorPopup); }
+  SdkImageCtrl* GetImageCtrlByID(Sint32 id) { return Ctrl<SdkImageCtrl>(id, sdk::kItemImage); }
+  SdkTabCtrl* GetTabCtrlByID(Sint32 id) { return Ctrl<SdkTabCtrl>(id, sdk::kItemTabControl); }
 
  protected:
   // Makes the layout when the dialog is run; false (no layout) by default.
@@ -180,9 +180,9 @@ class VWDialog {
   // Once, before the user acts.
   virtual void OnInitializeContent() {}
   // Every item event, OK and Cancel included, before it is handled.
-  virtual void OnBeforeDispatchEvent(Sint32, VWDialogEventArgs&) {}
+  virtual void OnBeforeDispatchEvent(Sint32, SdkDialogEventArgs&) {}
   // Item events other than OK and Cancel.
-  virtual void DispatchEvent(Sint32, VWDialogEventArgs&) {}
+  virtual void DispatchEvent(Sint32, SdkDialogEventArgs&) {}
   // Item 1: ends the dialog with 1.
   virtual void OnDefaultButtonEvent() { EndDialog(1); }
   // Item 2: ends the dialog with 2.
@@ -195,7 +195,7 @@ class VWDialog {
   template <class C>
   C* Ctrl(Sint32 id, Sint16 kind) {
     if (fDialogID == 0 || GetControlKind(id) != kind) return nullptr;
-    std::unique_ptr<VWControl>& slot = fControls[id];
+    std::unique_ptr<SdkControl>& slot = fControls[id];
     if (!slot) slot = std::make_unique<C>(fDialogID, id);
     return static_cast<C*>(slot.get());
   }
@@ -203,8 +203,8 @@ class VWDialog {
 
   Sint32 fDialogID = 0;
   Sint32 fEndWith = 0;
-  std::map<Sint32, std::unique_ptr<VWControl>> fControls;
+  std::map<Sint32, std::unique_ptr<SdkControl>> fControls;
 };
 
-}  // namespace VWUI
-}  // namespace VWFC
+}  // namespace SdkUI
+}  // namespace SdkFC

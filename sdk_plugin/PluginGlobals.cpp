@@ -11,8 +11,8 @@ bool GS_InitializeVCOM(CallBackPtr cbp) {
 }
 
 ISDK* GS_QueryMainService(CallBackPtr cbp) {
-  IVWUnknown* unknown = nullptr;
-  if (GS_VWQueryInterface(cbp, &IID_ISDK, &unknown) != kVCOMError_NoError || !unknown) return nullptr;
+  ISdkUnknown* unknown = nullptr;
+  if (GS_SdkQueryInterface(cbp, &IID_ISDK, &unknown) != kVCOMError_NoError || !unknown) return nullptr;
   unknown->Release();
   return static_cast<ISDK*>(unknown);
 }

@@ -1,4 +1,4 @@
-// Framework classes for a VectorScript function library: the extension, its
+// Framework classes for the host's script function library: the extension, its
 // routine event sink, routines and their argument tables.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include "sdk/CallBack.h"
 #include "sdk/Extensions.h"
 
-namespace VWFC {
+namespace SdkFC {
 namespace PluginSupport {
 
 struct SFunctionParamDef {
@@ -30,9 +30,9 @@ struct SFunctionDef {
 
 // One value of a routine call. Reads convert between the numeric types; a
 // value of another kind reads as false or 0.
-class VWPluginLibraryArgument {
+class SdkPluginLibraryArgument {
  public:
-  explicit VWPluginLibraryArgument(VSArgValue* value) : fValue(value) {}
+  explicit SdkPluginLibraryArgument(VSArgValue* value) : fValue(value) {}
   bool GetArgBoolean() const;
   Sint16 GetArgInteger() const;
   Sint32 GetArgLong() const;
@@ -46,42 +46,42 @@ class VWPluginLibraryArgument {
   VSArgValue* fValue;
 };
 
-class VWPluginLibraryArgTable {
+class SdkPluginLibraryArgTable {
  public:
-  explicit VWPluginLibraryArgTable(VSFunctionArgs& args);
+  explicit SdkPluginLibraryArgTable(VSFunctionArgs& args);
   size_t GetCount() const { return fArgs.size(); }
   // Argument `index` in table order; one past the host's list reads as empty.
-  VWPluginLibraryArgument& GetArgument(size_t index);
-  VWPluginLibraryArgument& GetResult() { return fResult; }
+  SdkPluginLibraryArgument& GetArgument(size_t index);
+  SdkPluginLibraryArgument& GetResult() { return fResult; }
 
  private:
-  std::vector<VWPluginLibraryArgument> fArgs;
+  std::vector<SdkPluginLibraryArgument> fArgs;
   VSArgValue fMissing;
-  VWPluginLibraryArgument fMissingArg{&fMissing};
-  VWPluginLibraryArgument fResult;
+  SdkPluginLibraryArgument fMissingArg{&fMissing};
+  SdkPluginLibraryArgument fResult;
 };
 
-class VWPluginLibraryRoutine {
+class SdkPluginLibraryRoutine {
  public:
-  virtual ~VWPluginLibraryRoutine() = default;
+  virtual ~SdkPluginLibraryRoutine() = default;
   virtual void SetUserData(Sint32 data) { fUserData = data; }
   virtual Sint32 GetUserData() const { return fUserData; }
-  virtual void DispatchRoutine(Sint32 routineIndex, VWPluginLibraryArgTable& args) = 0;
+  virtual void DispatchRoutine(Sint32 routineIndex, SdkPluginLibraryArgTable& args) = 0;
   virtual void RegisterInterfaces() {}
-  virtual IVWUnknown* CreateInterfaceInstance(const VWIID& iid) { return nullptr; }
-  virtual void DeleteInterfaceInstance(IVWUnknown* instance) {}
+  virtual ISdkUnknown* CreateInterfaceInstance(const SdkIID& iid) { return nullptr; }
+  virtual void DeleteInterfaceInstance(ISdkUnknown* instance) {}
   virtual Sint32 InitPluginLibrary() { return 0; }
 
  private:
   Sint32 fUserData = 0;
 };
 
-class VWVSFunctions_EventSink : public VCOMImpl<IVSFunctionsEventSink> {
+class SdkVSFunctions_EventSink : public VCOMImpl<IVSFunctionsEventSink> {
  public:
-  explicit VWVSFunctions_EventSink(IVWUnknown* /*hostInterface*/) {}
-  ~VWVSFunctions_EventSink() override;
+  explicit SdkVSFunctions_EventSink(ISdkUnknown* /*hostInterface*/) {}
+  ~SdkVSFunctions_EventSink() override;
   // With callerKeepsOwnership false the sink deletes the routine.
-  void AddRoutine(VWPluginLibraryRoutine* routine, bool callerKeepsOwnership);
+  void AddRoutine(SdkPluginLibraryRoutine* routine, bool callerKeepsOwnership);
   // Hands the call to every routine; an exception from one ends the call
   // with kVCOMError_Failed instead of crossing into the host.
   VCOMError Execute(Sint32 routineIndex, VSFunctionArgs& args) override;
@@ -89,18 +89,18 @@ class VWVSFunctions_EventSink : public VCOMImpl<IVSFunctionsEventSink> {
 
  private:
   struct Entry {
-    VWPluginLibraryRoutine* routine;
+    SdkPluginLibraryRoutine* routine;
     bool owned;
   };
   std::vector<Entry> fRoutines;
 };
 
-class VWExtensionVSFunctions : public VCOMImpl<IExtensionVSFunctions> {
+class SdkExtensionVSFunctions : public VCOMImpl<IExtensionVSFunctions> {
  public:
-  VWExtensionVSFunctions(CallBackPtr cbp, const SFunctionDef* functionDefs);
-  ~VWExtensionVSFunctions() override;
+  SdkExtensionVSFunctions(CallBackPtr cbp, const SFunctionDef* functionDefs);
+  ~SdkExtensionVSFunctions() override;
 
-  IEventSink* QueryEventSink(const VWIID& sinkIID) override;
+  IEventSink* QueryEventSink(const SdkIID& sinkIID) override;
   void Initialize() override {}
   Sint32 GetFunctionsCount() override;
   const char* GetFunctionName(Sint32 index) override;
@@ -114,7 +114,7 @@ class VWExtensionVSFunctions : public VCOMImpl<IExtensionVSFunctions> {
   Sint16 GetFunctionParamType(Sint32 index, Sint32 param) override;
 
   virtual void InitRoutines() {}
-  virtual IVSFunctionsEventSink* CreateVSFunctionsEventSink(IVWUnknown* hostInterface);
+  virtual IVSFunctionsEventSink* CreateVSFunctionsEventSink(ISdkUnknown* hostInterface);
 
  protected:
   // Null for an index outside the table.
@@ -127,4 +127,4 @@ class VWExtensionVSFunctions : public VCOMImpl<IExtensionVSFunctions> {
 };
 
 }  // namespace PluginSupport
-}  // namespace VWFC
+}  // namespace SdkFC

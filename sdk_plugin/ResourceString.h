@@ -8,7 +8,7 @@
 #include "sdk/TXString.h"
 
 // Defined by the module: the name of its resource file.
-SLV_MODULE_EXPORT const char* DefaultPluginVWRIdentifier();
+SLV_MODULE_EXPORT const char* DefaultPluginSdkRIdentifier();
 
 class TXResStr {
  public:
@@ -18,7 +18,7 @@ class TXResStr {
   // lookup as its flag. A null stringsFile gives the empty text.
   TXResStr(const char* stringsFile, const TXString& key, Sint16 emptyHandling) {
     if (!gSDK || !stringsFile) return;
-    std::string listName = std::string(DefaultPluginVWRIdentifier()) + "/Strings/" + stringsFile + ".*";
+    std::string listName = std::string(DefaultPluginSdkRIdentifier()) + "/Strings/" + stringsFile + ".*";
     gSDK->GetResourceString(fText, listName.c_str(), key.ToUTF8().c_str(), emptyHandling);
   }
   const TXString& Get() const { return fText; }

@@ -4,8 +4,8 @@
 #include "sdk/ISDK.h"
 #include "sdk_plugin/PluginGlobals.h"
 
-namespace VWFC {
-namespace VWObjects {
+namespace SdkFC {
+namespace SdkObjects {
 namespace {
 
 // The host's object type of a round wall.
@@ -27,13 +27,13 @@ Sint32 CollectCap(MCObjectHandle, Sint32 index, WorldCoord position, Sint32 brea
 
 }  // namespace
 
-bool VWWallObj::IsRound() const { return fWall && gSDK && gSDK->GetObjectTypeN(fWall) == kRoundWallType; }
+bool SdkWallObj::IsRound() const { return fWall && gSDK && gSDK->GetObjectTypeN(fWall) == kRoundWallType; }
 
-void VWWallObj::EnumerateBreaks(std::vector<SWallCapBreak>& capBreaks) const {
+void SdkWallObj::EnumerateBreaks(std::vector<SWallCapBreak>& capBreaks) const {
   capBreaks.clear();
   if (!fWall || !gCBP) return;
   GS_ForEachBreak(gCBP, fWall, CollectCap, &capBreaks);
 }
 
-}  // namespace VWObjects
-}  // namespace VWFC
+}  // namespace SdkObjects
+}  // namespace SdkFC

@@ -5,8 +5,8 @@
 
 #include "sdk/Types.h"
 
-namespace VWFC {
-namespace VWObjects {
+namespace SdkFC {
+namespace SdkObjects {
 
 // One cap break of a wall, as the host reports it. The record is four 8-byte
 // values: the break's index and kind, its position along the wall, then the
@@ -21,10 +21,10 @@ struct SWallCapBreak {
 };
 static_assert(sizeof(SWallCapBreak) == 32, "four 8-byte values");
 
-class VWWallObj {
+class SdkWallObj {
  public:
   // h is not owned; a null h gives an object that answers nothing.
-  explicit VWWallObj(MCObjectHandle h) : fWall(h) {}
+  explicit SdkWallObj(MCObjectHandle h) : fWall(h) {}
 
   MCObjectHandle handle() const { return fWall; }
   // True for a round (curved) wall.
@@ -37,5 +37,5 @@ class VWWallObj {
   MCObjectHandle fWall;
 };
 
-}  // namespace VWObjects
-}  // namespace VWFC
+}  // namespace SdkObjects
+}  // namespace SdkFC

@@ -138,7 +138,7 @@ int GetCoef(tCoefUnit unit) {
 void UndoNameMethod(short table, short entry, short undoKind) {
   if (!gSDK) return;
   TXString text;
-  GetVWRString(text, table, entry);
+  GetSdkRString(text, table, entry);
   gSDK->SetUndoMethod(undoKind);
   gSDK->NameUndoEvent(text);
 }
@@ -168,7 +168,7 @@ short GetBundleVersion(CFBundleRef bundle, unsigned char* out) {
   return 0;
 }
 
-bool RenderWorksInstalled() {
+bool RendererModuleInstalled() {
   TVariableBlock block(false);
   GS_GetProgramVariable(gCBP, kRenderModuleVariable, block);
   return block.GetType() == TVariableBlock::kBoolean && block.GetBoolean();
@@ -309,7 +309,7 @@ bool CheckNameAvailability(const TXString& name, short kind, bool flag) {
   args.paramCount = 3;
   if (!gSDK->LibraryRoutineExists(routine)) return true;
   if (!gSDK->CallLibraryRoutine(routine, args, 0)) return true;
-  return VWFC::PluginSupport::VWPluginLibraryArgument(&args.result).GetArgBoolean();
+  return SdkFC::PluginSupport::SdkPluginLibraryArgument(&args.result).GetArgBoolean();
 }
 
 void DV_GetGrafAttributes(char** object, GrafAttrib* attrib) {

@@ -99,7 +99,7 @@ void GetExternalVers(const char* bundleId, unsigned char* out);
 short GetBundleVersion(CFBundleRef bundle, unsigned char* out);
 
 // True when the host says the rendering module is installed.
-bool RenderWorksInstalled();
+bool RendererModuleInstalled();
 
 // The active document's file name as a Pascal string of UTF-8 bytes, at most
 // 63 (cut at a character boundary; name: at least 64 bytes). Without

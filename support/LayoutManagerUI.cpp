@@ -11,8 +11,8 @@
 #include "support/StringForms.h"
 #include "support/SystemServices.h"
 
-using VWFC::VWUI::VWDialog;
-using VWFC::VWUI::VWDialogEventArgs;
+using SdkFC::SdkUI::SdkDialog;
+using SdkFC::SdkUI::SdkDialogEventArgs;
 
 namespace {
 
@@ -53,11 +53,11 @@ bool LayoutManagerUI::CreateDialogLayout() {
 }
 
 void LayoutManagerUI::OnInitializeContent() {
-  VWDialog::OnInitializeContent();
+  SdkDialog::OnInitializeContent();
   Prep();
 }
 
-void LayoutManagerUI::OnBeforeDispatchEvent(Sint32 item, VWDialogEventArgs&) {
+void LayoutManagerUI::OnBeforeDispatchEvent(Sint32 item, SdkDialogEventArgs&) {
   if (fCurrentField > 0 && item >= 2 && item != fCurrentField && !IgnoreFieldChange(item)) {
     LeaveField(fCurrentField);
     fCurrentField = item;
@@ -68,7 +68,7 @@ void LayoutManagerUI::OnBeforeDispatchEvent(Sint32 item, VWDialogEventArgs&) {
 
 void LayoutManagerUI::OnDefaultButtonEvent() {
   if (AnyBadValues()) return;
-  VWDialog::OnDefaultButtonEvent();
+  SdkDialog::OnDefaultButtonEvent();
 }
 
 double LayoutManagerUI::CoordsPerMM() const {

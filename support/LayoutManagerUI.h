@@ -15,7 +15,7 @@
 #include "sdk/HostTypes.h"
 #include "sdk/TXString.h"
 
-class LayoutManagerUI : public VWFC::VWUI::VWDialog {
+class LayoutManagerUI : public SdkFC::SdkUI::SdkDialog {
  public:
   // layoutID 1 or more: the layout of that number in the resource file; 0 or
   // less: BuildLayout makes it. userData is kept for the subclass and never
@@ -125,7 +125,7 @@ class LayoutManagerUI : public VWFC::VWUI::VWDialog {
  protected:
   bool CreateDialogLayout() override;
   void OnInitializeContent() override;
-  void OnBeforeDispatchEvent(Sint32 item, VWFC::VWUI::VWDialogEventArgs& args) override;
+  void OnBeforeDispatchEvent(Sint32 item, SdkFC::SdkUI::SdkDialogEventArgs& args) override;
   void OnDefaultButtonEvent() override;
 
  private:

@@ -13,8 +13,8 @@ constexpr int kNameBytes = 62;
 class Service {
  public:
   Service() {
-    IVWUnknown* unknown = nullptr;
-    if (GS_VWQueryInterface(gCBP, &IID_ParametricObjects, &unknown) == kVCOMError_NoError)
+    ISdkUnknown* unknown = nullptr;
+    if (GS_SdkQueryInterface(gCBP, &IID_ParametricObjects, &unknown) == kVCOMError_NoError)
       fService = static_cast<IParametricObjects*>(unknown);
   }
   ~Service() {

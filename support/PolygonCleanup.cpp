@@ -209,9 +209,9 @@ MCObjectHandle CreatePseudoCircle(const WorldPt& centre, const double& radius, s
 void GetWallRealEndPt(MCObjectHandle wall, short end, WorldPt& c1, WorldPt& c2) {
   c1 = WorldPt(0, 0);
   c2 = WorldPt(0, 0);
-  VWFC::VWObjects::VWWallObj obj(wall);
+  SdkFC::SdkObjects::SdkWallObj obj(wall);
   if (!wall || obj.IsRound()) return;
-  std::vector<VWFC::VWObjects::SWallCapBreak> caps;
+  std::vector<SdkFC::SdkObjects::SWallCapBreak> caps;
   obj.EnumerateBreaks(caps);
   if (end < 0 || size_t(end) >= caps.size()) return;
   double width = 0;

@@ -25,9 +25,9 @@ const char* const kPIPrefsFolder = "PI Prefs";
 template <class I>
 class HostIdentifier {
  public:
-  explicit HostIdentifier(const VWIID& iid) {
-    IVWUnknown* unknown = nullptr;
-    if (GS_VWQueryInterface(gCBP, &iid, &unknown) == kVCOMError_NoError) fInterface = static_cast<I*>(unknown);
+  explicit HostIdentifier(const SdkIID& iid) {
+    ISdkUnknown* unknown = nullptr;
+    if (GS_SdkQueryInterface(gCBP, &iid, &unknown) == kVCOMError_NoError) fInterface = static_cast<I*>(unknown);
     else if (unknown) unknown->Release();
   }
   ~HostIdentifier() {

@@ -5,9 +5,9 @@
 #include "export/ModuleMain.h"
 #include "sdk_plugin/PluginGlobals.h"
 
-void GetVWRString(TXString& text, short table, short entry, const char* resourceId) {
+void GetSdkRString(TXString& text, short table, short entry, const char* resourceId) {
   if (!gSDK) return;
-  if (!resourceId) resourceId = DefaultPluginVWRIdentifier();
+  if (!resourceId) resourceId = DefaultPluginSdkRIdentifier();
   char listName[128];
   int n = std::snprintf(listName, sizeof listName, "%s/Strings/%d *", resourceId, int(table));
   // A cut list name would name another table: ask for nothing instead.
@@ -20,12 +20,12 @@ void GetVWRString(TXString& text, short table, short entry, const char* resource
 void DoError(int code) {
   if (code <= 0 || !gSDK) return;
   TXString text;
-  GetVWRString(text, kErrorStrings, short(code));
+  GetSdkRString(text, kErrorStrings, short(code));
   gSDK->AlertInform(text);
 }
 
 bool IsRunningJapanese() {
   TXString flag;
-  GetVWRString(flag, kLibraryVersionStrings, 3);
+  GetSdkRString(flag, kLibraryVersionStrings, 3);
   return !flag.IsEmpty() && flag.GetAt(0) == u'1';
 }

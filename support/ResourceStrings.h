@@ -13,7 +13,7 @@ constexpr short kColorListStrings = 11014;
 // Sets `text` to entry `entry` of table `table`; a null resourceId means the
 // plug-in's own. Leaves `text` as it was when the host has no such entry. A
 // resource id too long for the 128-byte list name is refused the same way.
-void GetVWRString(TXString& text, short table, short entry, const char* resourceId = nullptr);
+void GetSdkRString(TXString& text, short table, short entry, const char* resourceId = nullptr);
 
 // Alert with entry `code` of the error table; nothing for code <= 0.
 void DoError(int code);

@@ -141,7 +141,7 @@ TEST_F(ExportRun, EveryExportEndsOnceAndLeavesNoRecordBehind) {
 
 TEST_F(ExportRun, MissingArgumentsStillGiveAResult) {
   VSFunctionArgs args;
-  VWFC::PluginSupport::VWPluginLibraryArgTable table(args);
+  SdkFC::PluginSupport::SdkPluginLibraryArgTable table(args);
   SolvaneLib::CMyVSRoutines::DoSolvaneExport8(table);
   EXPECT_EQ(args.result.type, kVSType_LongInt);
   EXPECT_EQ(args.result.longValue, kErrNothingToExport);
@@ -294,7 +294,7 @@ std::vector<std::string> FaceMaterials(const std::filesystem::path& path) {
 
 std::string ErrorText(host::Host&, int entry) {
   TXString text;
-  GetVWRString(text, kErrorStrings, short(entry));
+  GetSdkRString(text, kErrorStrings, short(entry));
   return text.ToUTF8();
 }
 
@@ -621,7 +621,7 @@ TEST_F(RunRecord, ASuccessfulCheckResetsTheCounters) {
   EXPECT_EQ(run->layerZ, 0);
   EXPECT_EQ(run->insideVolume, 0);
   EXPECT_EQ(settings->inShaders, 0);
-  EXPECT_EQ(settings->renderWorksInstalled, 1);
+  EXPECT_EQ(settings->rendererModuleInstalled, 1);
 }
 
 TEST(ProgressStep, ScalesTheWeightToAbout250Advances) {

@@ -22,7 +22,7 @@ class ModuleProtocol : public ::testing::Test {
   std::unique_ptr<host::PluginModule> module;
 };
 
-constexpr VWIID kOtherIID = {0x12345678, 0x1, 0x2, {1, 2, 3, 4, 5, 6, 7, 8}};
+constexpr SdkIID kOtherIID = {0x12345678, 0x1, 0x2, {1, 2, 3, 4, 5, 6, 7, 8}};
 
 TEST_F(ModuleProtocol, StartUpRegistersTheLibraryWithTheModuleVersion) {
   EXPECT_EQ(app.lastModuleVersion(), 2700);
@@ -34,18 +34,18 @@ TEST_F(ModuleProtocol, StartUpRegistersTheLibraryWithTheModuleVersion) {
 }
 
 TEST_F(ModuleProtocol, ActionResults) {
-  IVWUnknown* none = nullptr;
-  const VWIID& lib = SolvaneLib::IID_SolvaneFunctionLibrary;
+  ISdkUnknown* none = nullptr;
+  const SdkIID& lib = SolvaneLib::IID_SolvaneFunctionLibrary;
   EXPECT_EQ(module->Main(kModuleAction_GetVersion, nullptr, nullptr), 32);
   EXPECT_EQ(module->Main(kModuleAction_ReleaseInterface, &lib, &none), 12);  // nothing held
   EXPECT_EQ(module->Main(kModuleAction_ReleaseInterface, &kOtherIID, &none), 0);
   EXPECT_EQ(module->Main(-7, &lib, &none), 0);
 
-  IVWUnknown* untouched = reinterpret_cast<IVWUnknown*>(0x1);
+  ISdkUnknown* untouched = reinterpret_cast<ISdkUnknown*>(0x1);
   EXPECT_EQ(module->Main(kModuleAction_CreateInterface, &kOtherIID, &untouched), 0);
-  EXPECT_EQ(untouched, reinterpret_cast<IVWUnknown*>(0x1));
+  EXPECT_EQ(untouched, reinterpret_cast<ISdkUnknown*>(0x1));
 
-  IVWUnknown* made = nullptr;
+  ISdkUnknown* made = nullptr;
   EXPECT_EQ(module->Main(kModuleAction_CreateInterface, &lib, &made), 0);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(static_cast<IExtension*>(made)->GetUniversalName(), "SLV_Library8");

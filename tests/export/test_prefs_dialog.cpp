@@ -45,7 +45,7 @@ class PrefsDialog : public ::testing::Test {
     th.app.libraryRoutines()["SLV_Export_" + std::to_string(version)] = [this, version, result](VSFunctionArgs& a) {
       std::vector<VSArgValue> cells(a.params, a.params + a.paramCount);
       calls.push_back({version, cells});
-      VWFC::PluginSupport::VWPluginLibraryArgument(&a.result).SetArgLong(result);
+      SdkFC::PluginSupport::SdkPluginLibraryArgument(&a.result).SetArgLong(result);
       return true;
     };
   }

@@ -62,7 +62,7 @@ TEST(ResultCodes, EveryErrorCodeHasAnAlertText) {
   for (const Code& c : kCodes) {
     if (c.value <= 0) continue;
     TXString text;
-    GetVWRString(text, kErrorStrings, short(c.value));
+    GetSdkRString(text, kErrorStrings, short(c.value));
     EXPECT_FALSE(text.IsEmpty()) << c.name << " (" << c.value << ") has no entry in the error table";
   }
 }

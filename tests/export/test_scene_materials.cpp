@@ -200,7 +200,7 @@ TEST_F(SceneMaterialsTest, AMaterialIndexWithoutAMaterialGetsTheDefaultName) {
   NewScene();
   EXPECT_EQ(WriteMatiere(0), 0);
   TXString text;
-  GetVWRString(text, kMiscStrings, 10);
+  GetSdkRString(text, kMiscStrings, 10);
   ASSERT_EQ(ShaderCount(), 1);
   ASSERT_FALSE(text.ToUTF8().empty());
   EXPECT_EQ(NameAt(0), text.ToUTF8());

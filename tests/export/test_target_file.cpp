@@ -138,7 +138,7 @@ class TargetFileTest : public ::testing::Test {
   }
   void Choose(const fs::path& p) { host.app.fileChoices().push_back({false, p.string()}); }
   void RecordChooser() {
-    host.app.RegisterInterface(IID_FileChooser, [this](host::Host& h) -> IVWUnknown* {
+    host.app.RegisterInterface(IID_FileChooser, [this](host::Host& h) -> ISdkUnknown* {
       return new RecordingChooser(h, chooserSeen);
     });
   }
@@ -275,7 +275,7 @@ TEST_F(TargetFileTest, NewSceneHoldsGeometryLayerCameraAndInstance) {
   SlvKit::ISlvInstance* instance = m->instances()->get(0);
   EXPECT_STREQ(layer->identity()->name(), "Layer1");
   EXPECT_STREQ(m->cameras()->get(0)->identity()->name(), "CAM1");
-  EXPECT_STREQ(instance->identity()->name(), "VWExport");
+  EXPECT_STREQ(instance->identity()->name(), "DrawingExport");
   EXPECT_STREQ(instance->kind(), "ModelObject");
   EXPECT_EQ(instance->layer(), layer->identity()->id());
   EXPECT_EQ(instance->reference()->id(), m->objects()->get(0)->identity()->id());

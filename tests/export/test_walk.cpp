@@ -52,8 +52,8 @@ class WalkScene {
     run.progressStep = 1;
     SlvKit::ISlvMgr::newSlvMgr(run.manager.put(), SlvKit::eVersionSLV50, nullptr);
     run.geometry = run.manager->objects()->add(-1);
-    IVWUnknown* unknown = nullptr;
-    GS_VWQueryInterface(gCBP, &IID_ProgressDialog, &unknown);
+    ISdkUnknown* unknown = nullptr;
+    GS_SdkQueryInterface(gCBP, &IID_ProgressDialog, &unknown);
     run.progress = static_cast<IProgressDialog*>(unknown);
     gExp = &run;
     layer = doc().NewObject(kLayerType, "Layer-1", nullptr);
@@ -341,7 +341,7 @@ TEST_F(WalkTest, A151stLightNestedThreeDeepShowsOneAlert) {
   EXPECT_EQ(run.lightCount, kMaxLights);
   ASSERT_EQ(host.app.alerts().size(), 1u);
   TXString text;
-  GetVWRString(text, 11000, 12);
+  GetSdkRString(text, 11000, 12);
   EXPECT_EQ(host.app.alerts()[0], text.ToUTF8());
 }
 
@@ -527,7 +527,7 @@ TEST_F(WalkFacesTest, RunningOutOfMemoryStopsTheWalkWithItsOwnAlert) {
   EXPECT_EQ(run.walkResult, kErrOutOfMemory);
   ASSERT_EQ(host.app.alerts().size(), 1u);
   TXString text;
-  GetVWRString(text, 11000, kErrOutOfMemory);
+  GetSdkRString(text, 11000, kErrOutOfMemory);
   EXPECT_FALSE(text.IsEmpty());
   EXPECT_EQ(host.app.alerts()[0], text.ToUTF8());
   EXPECT_EQ(faces()->count(), 1) << "what came before is kept";

@@ -11,9 +11,9 @@ class Filing : public ::testing::Test {
  protected:
   void SetUp() override { host.app.SetFolderRoot(dir.path); }
   template <class I>
-  I* Query(const VWIID& iid) {
-    IVWUnknown* unknown = nullptr;
-    EXPECT_EQ(GS_VWQueryInterface(gCBP, &iid, &unknown), kVCOMError_NoError);
+  I* Query(const SdkIID& iid) {
+    ISdkUnknown* unknown = nullptr;
+    EXPECT_EQ(GS_SdkQueryInterface(gCBP, &iid, &unknown), kVCOMError_NoError);
     return static_cast<I*>(unknown);
   }
   testing_support::TempDir dir;

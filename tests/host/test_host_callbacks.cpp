@@ -497,9 +497,9 @@ TEST_F(HostCallbacks, LayersTheirProjectionAndTheDefaultLight) {
 }
 
 template <class I>
-I* Query(const VWIID& iid) {
-  IVWUnknown* unknown = nullptr;
-  if (GS_VWQueryInterface(gCBP, &iid, &unknown) != kVCOMError_NoError) return nullptr;
+I* Query(const SdkIID& iid) {
+  ISdkUnknown* unknown = nullptr;
+  if (GS_SdkQueryInterface(gCBP, &iid, &unknown) != kVCOMError_NoError) return nullptr;
   return static_cast<I*>(unknown);
 }
 

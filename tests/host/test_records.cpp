@@ -254,8 +254,8 @@ TEST_F(HostRecords, ParametricServiceGivesPopupChoicesOfTheParametricRecord) {
   host::AddField(format, "Hinge", 4, TVariableBlock(TXString("L")));
   host::FieldAt(format, 2)->choices = {{"L", "Left"}, {"R", "Right"}};
 
-  IVWUnknown* unknown = nullptr;
-  ASSERT_EQ(GS_VWQueryInterface(gCBP, &IID_ParametricObjects, &unknown), kVCOMError_NoError);
+  ISdkUnknown* unknown = nullptr;
+  ASSERT_EQ(GS_SdkQueryInterface(gCBP, &IID_ParametricObjects, &unknown), kVCOMError_NoError);
   auto* service = static_cast<IParametricObjects*>(unknown);
   EXPECT_EQ(service->GetObjectNumber(object->handle()), 0) << "not a parametric object";
   Sint32 number = service->GetObjectNumber(plugin->handle());

@@ -123,7 +123,7 @@ TEST_F(ColorListDialog, ALongNameOfAListedKeyShowsTheAlert) {
     host::Dialogs(fresh.app).QueueScript({DialogAction::OK()});
     EXPECT_EQ(DoListColor(), 0);
     TXString text;
-    GetVWRString(text, kErrorStrings, c.entry);
+    GetSdkRString(text, kErrorStrings, c.entry);
     ASSERT_FALSE(text.IsEmpty());
     EXPECT_EQ(fresh.app.alerts(), std::vector<std::string>{text.ToUTF8()}) << "mode " << c.mode;
   }

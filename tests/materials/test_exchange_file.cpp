@@ -354,7 +354,7 @@ TEST_F(ExchangeFileTest, TheReplaceQuestionIsAskedOncePerFile) {
   };
   std::string path = WriteFile("merge.mat", Cat({Line(kRed, u"NewR"), Line(kBlue, u"NewB"), Line(kGreen, u"NewG")}));
   TXString entry19;
-  GetVWRString(entry19, kMiscStrings, 19);
+  GetSdkRString(entry19, kMiscStrings, 19);
   ASSERT_FALSE(entry19.ToUTF8().empty());
   for (const QuestionCase& c : cases) {
     Reset();

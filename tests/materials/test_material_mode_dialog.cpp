@@ -40,11 +40,11 @@ class MaterialModeDialog : public ::testing::Test {
     Global = nullptr;
   }
   // The record as a routine call would have it, for a stored mode.
-  void Load(Uint16 mode, bool renderWorks, Uint8 skipNone = 0, Uint8 asWhole = 0) {
+  void Load(Uint16 mode, bool rendererModule, Uint8 skipNone = 0, Uint8 asWhole = 0) {
     settings.block.ShaderInfo = mode;
     settings.block.SkipNoneClass = skipNone;
     settings.block.PIOAsWhole = asWhole;
-    settings.renderWorksInstalled = renderWorks;
+    settings.rendererModuleInstalled = rendererModule;
     delete settings.table;
     settings.table = NewTabShader(&settings.block, false);
   }
@@ -73,7 +73,7 @@ TEST_F(MaterialModeDialog, OpensOnTheStoredModeAndOptions) {
   struct Case {
     const char* name;
     Uint16 mode;
-    bool renderWorks;
+    bool rendererModule;
     Uint8 skipNone, asWhole;
     int onItem;  // 0: no mode button on
     bool textureShown, classOptions;
@@ -88,7 +88,7 @@ TEST_F(MaterialModeDialog, OpensOnTheStoredModeAndOptions) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Load(c.mode, c.renderWorks, c.skipNone, c.asWhole);
+    Load(c.mode, c.rendererModule, c.skipNone, c.asWhole);
     EXPECT_EQ(Run({DialogAction::Cancel()}), 0);
     const host::DialogRecord& r = *dialogs().last();
     EXPECT_EQ(r.name, "DV_SOlvane_Preferences");
@@ -129,7 +129,7 @@ TEST_F(MaterialModeDialog, OkStoresTheChoiceAndReplacesTheTable) {
   struct Case {
     const char* name;
     Uint16 from;
-    bool renderWorks;
+    bool rendererModule;
     host::DialogScript script;
     Uint16 mode;
     Uint8 skipNone, asWhole;
@@ -145,7 +145,7 @@ TEST_F(MaterialModeDialog, OkStoresTheChoiceAndReplacesTheTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Load(c.from, c.renderWorks);
+    Load(c.from, c.rendererModule);
     tabShader* before = settings.table;
     EXPECT_EQ(Run(c.script), 0);
     ASSERT_EQ(dialogs().last()->result, 1);

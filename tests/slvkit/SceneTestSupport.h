@@ -109,7 +109,7 @@ inline void buildFullScene(ISlvMgr* m) {
   }
 
   ISlvInstance* x = m->instances()->add(-1);
-  x->identity()->setName("VWExport");
+  x->identity()->setName("DrawingExport");
   x->setLayer(m->layers()->get(0)->identity()->id());
   x->setKind("ModelObject");
   x->reference()->setId(g->identity()->id());

@@ -275,11 +275,11 @@ TEST(BundleVersion, TheHostsLoaderRegistersTheBundle) {
 // ---- Host settings and requests -----------------------------------------------------
 
 TEST_F(HostUtilsTest, RenderingModuleFromProgramVariable240) {
-  EXPECT_FALSE(RenderWorksInstalled()) << "the host has no such variable";
+  EXPECT_FALSE(RendererModuleInstalled()) << "the host has no such variable";
   doc().programVariables()[240] = TVariableBlock(true);
-  EXPECT_TRUE(RenderWorksInstalled());
+  EXPECT_TRUE(RendererModuleInstalled());
   doc().programVariables()[240] = TVariableBlock(false);
-  EXPECT_FALSE(RenderWorksInstalled());
+  EXPECT_FALSE(RendererModuleInstalled());
 }
 
 TEST_F(HostUtilsTest, PlanRotationUndoAndUpdateRequest) {

@@ -30,13 +30,13 @@ class ResourceFixture : public ::testing::Test {
 
 TEST_F(ResourceFixture, LookupFormsListNameAndKey) {
   TXString text;
-  GetVWRString(text, 11001, 21);
+  GetSdkRString(text, 11001, 21);
   ASSERT_EQ(host.app.resourceRequests().size(), 1u);
   EXPECT_EQ(LastRequest().listName, "Solvane_Export_EN/Strings/11001 *");
   EXPECT_EQ(LastRequest().key, "21");
   EXPECT_EQ(LastRequest().flag, 1);
 
-  GetVWRString(text, 11000, -3, "Other");
+  GetSdkRString(text, 11000, -3, "Other");
   EXPECT_EQ(LastRequest().listName, "Other/Strings/11000 *");
   EXPECT_EQ(LastRequest().key, "-3");
 }
@@ -45,10 +45,10 @@ TEST_F(ResourceFixture, OverlongResourceIdIsRefusedNotOverrun) {
   std::string fits(110, 'r');
   std::string tooLong(200, 'r');
   TXString text("kept");
-  GetVWRString(text, 11000, 1, fits.c_str());
+  GetSdkRString(text, 11000, 1, fits.c_str());
   ASSERT_EQ(host.app.resourceRequests().size(), 1u);
   EXPECT_EQ(LastRequest().listName, fits + "/Strings/11000 *");
-  GetVWRString(text, 11000, 1, tooLong.c_str());
+  GetSdkRString(text, 11000, 1, tooLong.c_str());
   EXPECT_EQ(host.app.resourceRequests().size(), 1u);
   EXPECT_EQ(text, "kept");
 }
@@ -56,9 +56,9 @@ TEST_F(ResourceFixture, OverlongResourceIdIsRefusedNotOverrun) {
 TEST_F(ResourceFixture, MissingEntryLeavesTheText) {
   WriteTable("11001 Few.json", R"({"1": "one"})");
   TXString text("before");
-  GetVWRString(text, 11001, 2);
+  GetSdkRString(text, 11001, 2);
   EXPECT_EQ(text, "before");
-  GetVWRString(text, 11001, 1);
+  GetSdkRString(text, 11001, 1);
   EXPECT_EQ(text, "one");
 }
 
@@ -100,7 +100,7 @@ TEST(ResourceFiles, ErrorTableHasTheCodesTheExportRaises) {
   for (int code : {1, 3, 9, 12, 13, 14, 24, 29, 30, 31, 32, 34, 36, 39, 40, 769, 770, 771, 772, 773, 774, 775, 776,
                    777, 778}) {
     TXString text;
-    GetVWRString(text, kErrorStrings, short(code));
+    GetSdkRString(text, kErrorStrings, short(code));
     EXPECT_FALSE(text.IsEmpty()) << "no message for error " << code;
   }
   EXPECT_FALSE(IsRunningJapanese());

@@ -59,7 +59,7 @@ TEST(SystemInfo, NameAndVersionInBothForms) {
 }
 
 TEST(LaunchURL, BothFormsReachTheWorkspace) {
-  platform::ClearRecordedWorkspaceRequests();
+  platform::ClearRecordedServiceRequests();
   auto p = testing_support::PascalString("  https://example.org/a?b=1 ");
   DVKLaunchURL(p.data());
   DVKLaunchURL("mailto:ann@example.org");
@@ -67,7 +67,7 @@ TEST(LaunchURL, BothFormsReachTheWorkspace) {
   DVKLaunchURL(blank.data());
   DVKLaunchURL(static_cast<const char*>(nullptr));
   DVKLaunchURL(static_cast<const unsigned char*>(nullptr));
-  auto r = platform::RecordedWorkspaceRequests();
+  auto r = platform::RecordedServiceRequests();
   ASSERT_EQ(r.size(), 2u) << "a blank selection and null reach nothing";
   EXPECT_EQ(r[0].target, "https://example.org/a?b=1");
   EXPECT_TRUE(r[0].accepted);

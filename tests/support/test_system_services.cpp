@@ -662,7 +662,7 @@ TEST(FolderEntries, ShallowCountWithHiddenEntries) {
 // ---- Workspace and beep ------------------------------------------------------------
 
 TEST(Workspace, URLsFilesAndApplications) {
-  platform::ClearRecordedWorkspaceRequests();
+  platform::ClearRecordedServiceRequests();
   struct Case {
     const char* name;
     const char* url;
@@ -690,7 +690,7 @@ TEST(Workspace, URLsFilesAndApplications) {
   EXPECT_FALSE(LaunchApplication(nullptr));
   platform::SetInstalledApplications({});
 
-  std::vector<platform::WorkspaceRequest> r = platform::RecordedWorkspaceRequests();
+  std::vector<platform::ServiceRequest> r = platform::RecordedServiceRequests();
   ASSERT_EQ(r.size(), 4u + 2 + 2) << "refused texts that are not ASCII or null never reach the workspace";
   EXPECT_EQ(r[4].action, platform::WorkspaceAction::kOpenFile);
   EXPECT_TRUE(r[4].accepted);
