@@ -51,7 +51,7 @@ TEST_F(Slvhost, AnErrorCodeIsPrintedExplainedAndFailsTheRun) {
       {"call " + house + exportArgs + "--save-as /no/such/dir/x.slv", 14,
        "The new scene file could not be written"},
       {"call '" + refusing + "'" + exportArgs + "--save-as '" + dir + "/never.slv'", -1,
-       "The export did not run: the application does not allow an export now"},
+       "No scene was exported: the application does not allow an export now"},
       {"call " + empty + exportArgs + "--save-as '" + dir + "/never.slv'", 30,
        "Nothing to export: no layer that is shown holds an object"},
   };
