@@ -104,8 +104,6 @@ Sint32 _DoExportSLV() {
   // still runs and nothing reaches the host.
   try {
     r = RunSteps(run, feedback);
-    // The walk has said so; the scene holds what came before.
-    if (r == kExportDone && run.walkResult == kErrOutOfMemory) r = kErrOutOfMemory;
   } catch (const std::bad_alloc&) {
     r = kErrOutOfMemory;
     DoError(kErrOutOfMemory);

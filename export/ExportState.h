@@ -55,6 +55,7 @@ struct TExportRun {
   double layerZ;
   Uint8 insideVolume;
   Uint8 nonFiniteTold;    // the user was told of vertices left out
+  Uint8 lightsLeftOutTold;  // the user was told of lights past kMaxLights
   Uint8 faceLostVertex;   // the open face left out a non-finite vertex
 };
 

@@ -8,7 +8,7 @@
 #include "sdk/CallBack.h"
 
 // ExportRun.cpp: the run from start to end; answers an ExportResult. A
-// set-up that fails before the walk starts (kErrStore) writes no file.
+// set-up that fails, or a walk stopped by an error, writes no file.
 Sint32 _DoExportSLV();
 
 // Makes the run's point store, null when there is no memory for one; the run
@@ -29,6 +29,9 @@ void MakeInfoStrings(char* creator, char* version);
 short WritePOV();
 
 // WalkDriver.cpp: the walk under the progress dialog, layers switched.
+// Both answer 0 after the walk (also when the user cancelled it) and the
+// error that stopped it otherwise (shown already; no lights are written);
+// _DoExportSLV2 answers 3 without a progress dialog.
 short _DoExportSLV2();
 short _HandleExport();
 Sint32 _VerifyLayer(MCObjectHandle layer, CallBackPtr cbp, void* mode);

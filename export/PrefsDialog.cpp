@@ -120,7 +120,7 @@ bool TPrefDlg::AnyBadValues() {
   if (auto* menu = GetPullDownMenuCtrlByID(kVersionMenuItem)) chosen = menu->GetSelectedItem();
   TXResStr number(kVersionsStrings, chosen, kEmptyHandling);
   version = Sint8(std::atoi(number.Get().ToUTF8().c_str()));
-  PutVersionCSLV(char(version));
+  versionStored = PutVersionCSLV(char(version));
   return LayoutManagerUI::AnyBadValues();
 }
 
@@ -143,10 +143,19 @@ short DoPrefSLV() {
   bool ok = dlg.DoDialog("DV_SLV_Preferences");
   dlg.Free();
   if (!ok) return kExportRefused;
+  // What the document did not take is the dialog's error: the export does
+  // not go on as if the choice were kept.
+  if (dlg.versionStored != 0) {
+    DoError(kErrPrefsNotStored);
+    return kErrPrefsNotStored;
+  }
   Global->vers_cslv = dlg.version;
   if (dlg.addAllColors) {
     if (auto* colours = dynamic_cast<TSColor*>(Global->table)) colours->AddAllColors();
-    WriteDataTS(&Global->block);
+    if (WriteDataTS(&Global->block) != 0) {
+      DoError(kErrTableNotStored);
+      return kErrTableNotStored;
+    }
   }
   Global->export_all_colors = dlg.addAllColors;
   return 0;

@@ -39,10 +39,14 @@ void AvalaibleCSLVVersions(short* versions);
 // of Global are set, the version is stored in the document, and with the
 // add-all-colours box on the colour table is told to give every colour a
 // material and the block is written. -1 after Cancel (vers_cslv is then 0).
+// After OK, a version the document did not take is shown and answered (47,
+// vers_cslv 0, nothing else done), and so is a block it did not take (46,
+// export_all_colors unchanged).
 short DoPrefSLV();
 // The dialog, then the export for the chosen version: this system's export
-// run for a version above 8, else the routine "SLV_Export_<n>". -1 on
-// Cancel; else the run's or the routine's result.
+// run for a version above 8, else the routine "SLV_Export_<n>". The dialog's
+// answer when not 0 (Cancel, or what it could not store); else the run's or
+// the routine's result.
 int DoExportSLV();
 // Calls "SLV_Export_<version>" with Global's four options and vers_cslv; its
 // long result. -1 when the host has no such routine or the call fails.
@@ -55,8 +59,8 @@ class TPrefDlg : public LayoutManagerUI {
   explicit TPrefDlg(short* versions);
 
   int Prep() override;
-  // Reads the choices into Global and the dialog, stores the version; never
-  // refuses.
+  // Reads the choices into Global and the dialog, stores the version (its
+  // result in versionStored); never refuses.
   bool AnyBadValues() override;
   void ItemHit(int& item) override;
   void ShowContextHelp() override;
@@ -65,6 +69,7 @@ class TPrefDlg : public LayoutManagerUI {
   short optionGroup = -1;
   short fileModeGroup = -1;
   Sint8 version = 0;
+  short versionStored = 0;  // PutVersionCSLV's answer on OK
   Uint8 addAllColors = 0;
   short* versions;
 };

@@ -272,8 +272,8 @@ Sint32 _DoExportSLV1() {
     if (r != 0) return r;
     r = UpdateScene(manager);
   }
-  // The set-up or the walk's start failed: the chosen file keeps its bytes
-  // rather than taking a scene without the drawing's geometry.
+  // The set-up failed or an error stopped the walk: the chosen file keeps
+  // its bytes rather than taking a scene without the drawing's geometry.
   if (r != 0) return r;
 
   manager.setInfo(creator, version, SlvKit::eSlvUtf8);

@@ -177,6 +177,13 @@ Sint16 _ProcessObject(MCObjectHandle object, const TransformMatrix& matrix, Sint
       break;
     case kLightType:
       r = ProcessLight(object, matrix, counter);
+      // Lights past the last place are left out, said once; the walk goes
+      // on, so that the geometry after them is not lost.
+      if (r == kErrTooManyLights) {
+        if (!gExp->lightsLeftOutTold) DoError(r);
+        gExp->lightsLeftOutTold = 1;
+        r = 0;
+      }
       break;
     case kRoofElementType:
       handedUp = true;

@@ -2,10 +2,11 @@
 //
 // Every step takes a counter: non-null in the counting pass, where objects are
 // only weighed into *counter, null in the export pass. Results are 0, a
-// positive error code (kErrStore when the point store is full,
-// kErrTooManyLights, kErrOutOfMemory) or kWalkCancelled. `gExp` and `Global`
-// must be set for the length of a walk; `gExp->progress` may be null (the bar
-// is then not moved).
+// positive error code (kErrStore when the point store is full or cannot
+// grow, kErrOutOfMemory) or kWalkCancelled. A light past the kMaxLights-th
+// is left out and the walk goes on (said once, kErrTooManyLights). `gExp`
+// and `Global` must be set for the length of a walk; `gExp->progress` may be
+// null (the bar is then not moved).
 //
 // Damaged documents: a container met again inside itself (a layer link to its
 // own layer, a group inside its own members) is passed over, and nesting

@@ -93,15 +93,18 @@ short _DoExportSLV2() {
   dialog.SetTopAndBottomText(TXString(), TXString());
 
   session.InvalidationOff();
-  _HandleExport();
+  const short r = _HandleExport();
   session.InvalidationOn();
   session.Finish();
-  return 0;
+  return r;
 }
 
 short _HandleExport() {
   gExp->walkResult = 0;
   WalkDrawing(nullptr);
+  // A walk stopped by an error gives no scene to write, so no light is made
+  // for it either; a cancel keeps what was walked.
+  if (gExp->walkResult > 0) return short(gExp->walkResult);
   if (Global->NewFileMode || Global->ReplaceLights) WriteLights();
   return 0;
 }

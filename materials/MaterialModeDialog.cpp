@@ -20,6 +20,8 @@ constexpr int kPluginWholeOff = 17, kPluginWholeOn = 18;
 constexpr int kClassOptions2 = 19;
 
 constexpr const char* kBundleIdentifier = "Solvane.Export";
+// The error table's entry for a block the document did not take.
+constexpr short kErrorTableNotStored = 46;
 constexpr const char* kHelpIdentifier = "Solvane Export: material mode";
 
 bool IsMode(int mode) { return mode >= kModeFillFore && mode <= kModeTexture; }
@@ -76,13 +78,20 @@ void PrefMatDlg::ShowContextHelp() { GS_DisplayContextualHelp(gCBP, kHelpIdentif
 
 short DoPrefMaterial() {
   if (!Global) return 0;
+  // The dialog's OK changes the block before it is stored; a block the
+  // document does not take is given back as it was.
+  const DataTabShader before = Global->block;
   PrefMatDlg dlg;
   dlg.mode = short(Global->block.ShaderInfo);
   bool ok = dlg.DoDialog("DV_SOlvane_Preferences");
   dlg.Free();
   if (ok) {
     Global->block.ShaderInfo = Uint16(dlg.mode);
-    WriteDataTS(&Global->block);
+    if (WriteDataTS(&Global->block) != 0) {
+      Global->block = before;
+      DoError(kErrorTableNotStored);
+      return kErrorTableNotStored;
+    }
     delete Global->table;
     Global->table = NewTabShader(&Global->block, IsRunningJapanese());
   }

@@ -8,9 +8,11 @@ constexpr short kMaterialModeLayout = 11015;
 
 // Runs the dialog on the settings record `Global` (which must hold a loaded
 // block and its table). On OK the block gets the chosen mode and options, is
-// written into the document (a failed write is not reported) and the table
-// object is deleted and replaced by a new one of the mode's class. Cancel
-// changes nothing. Always 0; nothing happens when Global is null.
+// written into the document and the table object is deleted and replaced by
+// a new one of the mode's class: 0. When the document does not take the
+// block, the block and the table stay as they were, and the error is shown
+// and answered (46). Cancel changes nothing: 0. Nothing happens when Global
+// is null.
 short DoPrefMaterial();
 
 class PrefMatDlg : public LayoutManagerUI {

@@ -4,15 +4,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <ostream>
 #include <memory>
 #include <new>
+#include <sstream>
 #include <stdexcept>
 
 #include "export/ExportSteps.h"
 #include "export/FunctionLibrary.h"
+#include "export/Registration.h"
 #include "export/Walk.h"
 #include "materials/DocumentBlocks.h"
 #include "tests/fixtures/ExportCall.h"
@@ -496,6 +499,96 @@ TEST_F(ExportRun, WithoutAPointStoreTheRunGives3) {
   EXPECT_EQ(host.app.fileChoices().size(), 1u) << "the file chooser was run";
   EXPECT_EQ(Global, nullptr);
   EXPECT_EQ(gExp, nullptr);
+}
+
+// A point store that takes `gRoom` points, then answers `gRefusal`.
+int gRoom = 0;
+short gRefusal = 0;
+class RefusingStore : public BDDPoints {
+ public:
+  short Add(char* record, unsigned int pos, unsigned int* locator) override {
+    if (fAdded >= gRoom) return gRefusal;
+    const short r = BDDPoints::Add(record, pos, locator);
+    if (r == 0) ++fAdded;
+    return r;
+  }
+
+ private:
+  int fAdded = 0;
+};
+
+std::string FileBytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// An error that stops the walk leaves the chosen file as it was and is the
+// run's answer, with its alert; a cancel still writes what was walked.
+TEST_F(ExportRun, AWalkStoppedByAnErrorLeavesTheChosenFileAsItWas) {
+  enum Stop { kStoreFull, kStoreCannotGrow, kMemory, kCancel };
+  struct Case {
+    const char* name;
+    Stop stop;
+    bool newFile, existing;  // an existing scene at the chosen path
+    Sint32 result;
+  };
+  const Case cases[] = {
+      {"update, point store full", kStoreFull, false, true, kErrStore},
+      {"update, point store cannot grow", kStoreCannotGrow, false, true, kErrStore},
+      {"update, memory runs out", kMemory, false, true, kErrOutOfMemory},
+      {"new file over a scene, point store full", kStoreFull, true, true, kErrStore},
+      {"new file, point store full", kStoreFull, true, false, kErrStore},
+      {"new file, memory runs out", kMemory, true, false, kErrOutOfMemory},
+  };
+  struct Seam {
+    Seam() : saved(gNewPointStore) {
+      gNewPointStore = []() -> BDDPoints* { return new RefusingStore(); };
+    }
+    ~Seam() { gNewPointStore = saved; }
+    BDDPoints* (*saved)();
+  } seam;
+  for (const Case& c : cases) {
+    TestHost fresh;
+    testing_support::TempDir dir;
+    StoreColorTable(fresh.doc(), 1, {{kRed, u"Red"}});
+    for (int i = 0; i < 3; ++i) AddTriangleOf(fresh.doc(), 10, kRed);
+    host::HostObject* layer = fresh.doc().activeLayer();
+    gRoom = c.stop == kStoreFull || c.stop == kStoreCannotGrow ? 2 : 1000;
+    gRefusal = c.stop == kStoreFull ? kBddFull : kBddNoMemory;
+    if (c.stop == kMemory) {
+      fresh.app.conversionLimit = 100;
+      fresh.doc().NewObject(kSolidType, "", layer)->edit().mesh.assign(40, {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true});
+    }
+    const size_t objects = layer->children.size();
+    const auto file = dir.path / "scene.slv";
+    if (c.existing) WriteSceneWithShaders(file, 2);
+    const std::string before = FileBytes(file);
+    fresh.app.fileChoices().push_back({false, file.string()});
+
+    EXPECT_EQ(RunRoutine({.replaceLights = true, .newFile = c.newFile}), c.result) << c.name;
+    EXPECT_EQ(std::filesystem::exists(file), c.existing) << c.name;
+    if (c.existing) EXPECT_EQ(FileBytes(file), before) << c.name << ": the chosen file changed";
+    EXPECT_EQ(fresh.app.alerts(), std::vector<std::string>{ErrorText(fresh.app, c.result)}) << c.name;
+    EXPECT_EQ(layer->children.size(), objects) << c.name << ": a light was made for a scene not written";
+    EXPECT_EQ(fresh.app.exportsEnded, 1) << c.name;
+  }
+}
+
+TEST_F(ExportRun, ACancelledWalkStillWritesWhatItWalkedAndItsLights) {
+  testing_support::TempDir dir;
+  StoreColorTable(doc(), 1, {{kRed, u"Red"}});
+  for (int i = 0; i < 3; ++i) AddTriangleOf(doc(), 10, kRed);
+  host.app.cancelAfterAdvances = 1;
+  const auto file = dir.path / "scene.slv";
+  host.app.fileChoices().push_back({false, file.string()});
+  EXPECT_EQ(RunRoutine({}), 0);
+  const SceneCounts scene = ReadScene(file);
+  EXPECT_GE(scene.faces, 1);
+  EXPECT_LT(scene.faces, 3) << "the walk went on after the cancel";
+  EXPECT_EQ(scene.lights, 1);
+  EXPECT_TRUE(host.app.alerts().empty());
 }
 
 // ---- The run's own steps, with the settings and run records set up by hand ----

@@ -17,6 +17,7 @@
 #include "materials/TabShader.h"
 #include "sdk_plugin/PluginSupport.h"
 #include "slvkit/SlvKit.h"
+#include "support/ResourceStrings.h"
 #include "tests/fixtures/TestHost.h"
 #include "tests/materials/table_test_support.h"
 
@@ -227,6 +228,40 @@ TEST_F(PrefsDialog, CancelChangesNothingButTheVersionField) {
   EXPECT_EQ(StoredPref(), nullptr);
   EXPECT_FALSE(BlockWritten());
   EXPECT_FALSE(dynamic_cast<TSColor&>(*settings.table).AddsAllColors());
+}
+
+// OK whose version or block the document does not take: the dialog says so
+// and answers the error, and nothing is said to be stored or exported.
+TEST_F(PrefsDialog, WhatTheDocumentDoesNotTakeIsTheDialogsError) {
+  struct Case {
+    const char* name;
+    OSType refused;
+    short result;
+    bool versionStored;
+  } cases[] = {
+      {"the version", kVersPrefsTag, kErrPrefsNotStored, false},
+      {"the block of the add-all-colours box", kTSPrefsTag, kErrTableNotStored, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestHost fresh;
+    Load(1);
+    for (int exported = 0; exported < 2; ++exported) {
+      fresh.app.fileChoices().push_back({false, "/nonexistent/never-chosen.slv"});
+      host::Dialogs(fresh.app).QueueScript({DialogAction::OK()});
+      table_tests::RefusingHost refusing({sdk::kGS_NewDataObject}, c.refused);
+      EXPECT_EQ(exported ? DoExportSLV() : DoPrefSLV(), c.result);
+    }
+    TXString text;
+    GetSdkRString(text, kErrorStrings, c.result);
+    ASSERT_FALSE(text.IsEmpty());
+    EXPECT_EQ(fresh.app.alerts(), std::vector<std::string>(2, text.ToUTF8()));
+    EXPECT_EQ(fresh.app.fileChoices().size(), 2u) << "an export was run";
+    EXPECT_EQ(GS_FindDataObject(gCBP, GS_GetDrawingHeader(gCBP), kVersPrefsTag) != nullptr, c.versionStored);
+    EXPECT_FALSE(BlockWritten());
+    EXPECT_EQ(settings.export_all_colors, 0);
+    if (!c.versionStored) EXPECT_EQ(settings.vers_cslv, 0);
+  }
 }
 
 TEST_F(PrefsDialog, VersionPreferenceInTheDocument) {

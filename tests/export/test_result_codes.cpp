@@ -26,7 +26,7 @@ const Code kCodes[] = {
     CODE(kErrNameTooLong, true),      CODE(kErrTextureNameTooLong, true), CODE(kErrNoSceneManager, true),
     CODE(kErrDuplicateName, true),    CODE(kErrOutOfMemory, true),      CODE(kErrSceneUnreadable, true),
     CODE(kErrSceneFormat, true),      CODE(kWalkCancelled, false),      CODE(kErrTooManyLights, false),
-    CODE(kErrTableFull, false),       CODE(kErrTableNotStored, false),
+    CODE(kErrTableFull, false),       CODE(kErrTableNotStored, false),    CODE(kErrPrefsNotStored, false),
 };
 #undef CODE
 
@@ -57,10 +57,11 @@ TEST(ResultCodes, TheReadmeTableListsEveryAnsweredCodeWithItsValue) {
   EXPECT_EQ(rows.size(), answered) << "the README lists a code the routine does not answer";
 }
 
+// -1 as well: slvhost explains every code but 0 from the table.
 TEST(ResultCodes, EveryErrorCodeHasAnAlertText) {
   testing_support::TestHost host;
   for (const Code& c : kCodes) {
-    if (c.value <= 0) continue;
+    if (c.value == 0) continue;
     TXString text;
     GetSdkRString(text, kErrorStrings, short(c.value));
     EXPECT_FALSE(text.IsEmpty()) << c.name << " (" << c.value << ") has no entry in the error table";

@@ -332,19 +332,6 @@ TEST_F(WalkTest, ViewportFormatNameIgnoresCase) {
   EXPECT_FALSE(IsViewport(layer->handle()));
 }
 
-TEST_F(WalkTest, A151stLightNestedThreeDeepShowsOneAlert) {
-  for (int i = 0; i < kMaxLights; ++i) Light(layer);
-  Light(Group(Group(Group(layer))));
-  Light(layer);
-  ExportPass();
-  EXPECT_EQ(run.walkResult, kErrTooManyLights);
-  EXPECT_EQ(run.lightCount, kMaxLights);
-  ASSERT_EQ(host.app.alerts().size(), 1u);
-  TXString text;
-  GetSdkRString(text, 11000, 12);
-  EXPECT_EQ(host.app.alerts()[0], text.ToUTF8());
-}
-
 // ---- Converted objects -----------------------------------------------------------
 
 struct ConversionCase {
@@ -403,6 +390,26 @@ class FaceScene : public WalkScene {
 };
 
 class WalkFacesTest : public ::testing::Test, public FaceScene {};
+
+// Lights past the 150th are left out, said once, and the walk goes on: the
+// geometry after them, on their layer and on later ones, is still exported.
+TEST_F(WalkFacesTest, LightsPastThe150thAreLeftOutOnceAndTheWalkGoesOn) {
+  for (int i = 0; i < kMaxLights; ++i) Light(layer);
+  Light(Group(Group(Group(layer))));
+  Light(layer);
+  doc().NewPoly3D(Group(layer), {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true);
+  HostObject* later = doc().NewObject(kLayerType, "Layer-2", nullptr);
+  Light(later);
+  doc().NewPoly3D(later, {{0, 0, 5}, {1, 0, 5}, {0, 1, 5}}, true);
+  ExportPass();
+  EXPECT_EQ(run.walkResult, 0);
+  EXPECT_EQ(run.lightCount, kMaxLights);
+  EXPECT_EQ(faces()->count(), 2) << "the walk stopped at the 151st light";
+  ASSERT_EQ(host.app.alerts().size(), 1u);
+  TXString text;
+  GetSdkRString(text, 11000, kErrTooManyLights);
+  EXPECT_EQ(host.app.alerts()[0], text.ToUTF8());
+}
 
 TEST_F(WalkFacesTest, PolygonsWithoutFillOrWithTwoVerticesGiveNoFace) {
   doc().NewPoly3D(layer, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true)->fillPattern = 0;

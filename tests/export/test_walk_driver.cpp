@@ -162,6 +162,20 @@ TEST_F(WalkDriverTest, CancelStillClosesRestoresAndAnswers0) {
   EXPECT_TRUE(host.app.screenInvalidation);
 }
 
+// An error that stops the walk is the driver's answer; no light is written
+// or made for a scene that will not be written.
+TEST_F(WalkDriverTest, AnErrorThatStopsTheWalkIsAnsweredWithoutLights) {
+  HostObject* six = Layer("Six", 6);
+  host.doc().NewObject(kSolidType, "", six)->edit().mesh.assign(40, {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true});
+  host.app.conversionLimit = 100;
+  EXPECT_EQ(_DoExportSLV2(), kErrOutOfMemory);
+  EXPECT_EQ(run->manager->lights()->count(), 0);
+  EXPECT_EQ(DrawingLights(), 0) << "a default light was made";
+  EXPECT_FALSE(host.app.progress().open);
+  EXPECT_EQ(six->projection(), 6);
+  EXPECT_TRUE(host.app.screenInvalidation);
+}
+
 TEST_F(WalkDriverTest, LightsAreWrittenForANewFileOrOnRequest) {
   struct Case {
     const char* name;

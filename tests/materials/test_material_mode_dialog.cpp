@@ -15,7 +15,9 @@
 #include "materials/TSColor.h"
 #include "materials/TabShader.h"
 #include "platform/Bundle.h"
+#include "support/ResourceStrings.h"
 #include "tests/fixtures/TestHost.h"
+#include "tests/materials/table_test_support.h"
 
 namespace {
 
@@ -175,6 +177,27 @@ TEST_F(MaterialModeDialog, CancelChangesNothing) {
   EXPECT_EQ(std::memcmp(&before, &settings.block, sizeof before), 0);
   EXPECT_EQ(settings.table, table);
   EXPECT_FALSE(Written());
+}
+
+// OK whose block the document does not take: the dialog says so and answers
+// the error, and the block and the table stay as they were, as after Cancel.
+TEST_F(MaterialModeDialog, ABlockTheDocumentDoesNotTakeIsTheDialogsError) {
+  Load(1, true, 0, 1);
+  DataTabShader before;
+  std::memcpy(&before, &settings.block, sizeof before);
+  tabShader* table = settings.table;
+  {
+    table_tests::RefusingHost refusing({sdk::kGS_NewDataObject}, kTSPrefsTag);
+    EXPECT_EQ(Run({DialogAction::Click(9), DialogAction::Click(14), DialogAction::Click(17), DialogAction::OK()}),
+              46);
+  }
+  EXPECT_EQ(std::memcmp(&before, &settings.block, sizeof before), 0);
+  EXPECT_EQ(settings.table, table);
+  EXPECT_FALSE(Written());
+  TXString text;
+  GetSdkRString(text, kErrorStrings, 46);
+  ASSERT_FALSE(text.IsEmpty());
+  EXPECT_EQ(th.app.alerts(), std::vector<std::string>{text.ToUTF8()});
 }
 
 TEST_F(MaterialModeDialog, ContextHelpNamesTheTopic) {

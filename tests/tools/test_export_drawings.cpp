@@ -89,6 +89,7 @@ struct Export {
   std::vector<SlvVec3> points;
   std::vector<std::vector<SlvVec3>> faces;  // each face's points
   int shaders = 0;
+  bool written = false;  // the scene file exists
 
   // The lowest x or z of each face, in order.
   std::vector<double> Lowest(double SlvVec3::*axis) const {
@@ -125,6 +126,7 @@ class ExportDrawings : public ::testing::Test {
     e.status = o.status;
     e.out = o.out;
     e.err = o.err;
+    e.written = std::ifstream(scene).good();
     TSlvComPtr<ISlvMgr> manager;
     if (!ISlvMgr::newSlvMgr(manager.put(), eVersionSLV50, nullptr)) return e;
     try {
@@ -184,7 +186,7 @@ TEST_F(ExportDrawings, NestedDefinitionsBeyondTheHostsMemoryAreReportedAsSuch) {
   EXPECT_EQ(e.status, 1) << e.err;
   EXPECT_EQ(e.out, "37\n") << e.err;
   EXPECT_NE(e.err.find("alert: Not enough memory for the export"), std::string::npos) << e.err;
-  EXPECT_EQ(e.faces.size(), 1u) << "the triangle before the symbol is written";
+  EXPECT_FALSE(e.written) << "a scene of what the walk reached before the memory ran out was written";
 }
 
 TEST_F(ExportDrawings, AFanOfLayerLinksEnds) {

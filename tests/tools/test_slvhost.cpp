@@ -39,13 +39,31 @@ class Slvhost : public ::testing::Test {
 };
 
 TEST_F(Slvhost, AnErrorCodeIsPrintedExplainedAndFailsTheRun) {
-  Outcome r = run("call " + house + exportArgs + "--save-as /no/such/dir/x.slv");
-  EXPECT_EQ(1, r.status);
-  EXPECT_EQ("14\n", r.out);
-  EXPECT_NE(std::string::npos,
-            r.err.find("slvhost: SLV_Export_8 answered error 14: The new scene file could not be written"))
-      << r.err;
-  ExpectEveryMessageNamesTheProgram(r.err, "error 14");
+  // A drawing with something to export whose host lets no export start.
+  const std::string refusing = dir + "/refusing.drawing.json";
+  std::ofstream(refusing) << R"({"format": "solvane-drawing", "version": 1, "exportPossible": false,
+    "objects": [{"type": 31, "name": "L", "children": [{"type": 25, "vertices": [[0, 0, 0], [1, 0, 0], [0, 1, 0]]}]}]})";
+  struct Case {
+    std::string args;
+    int code;
+    const char* explained;
+  } cases[] = {
+      {"call " + house + exportArgs + "--save-as /no/such/dir/x.slv", 14,
+       "The new scene file could not be written"},
+      {"call '" + refusing + "'" + exportArgs + "--save-as '" + dir + "/never.slv'", -1,
+       "No scene was exported: the application does not allow an export now"},
+      {"call " + empty + exportArgs + "--save-as '" + dir + "/never.slv'", 30,
+       "Nothing to export: no layer that is shown holds an object"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = run(c.args);
+    EXPECT_EQ(1, r.status) << c.args;
+    EXPECT_EQ(std::to_string(c.code) + "\n", r.out) << c.args;
+    const std::string said = "slvhost: SLV_Export_8 answered error " + std::to_string(c.code) + ": " + c.explained;
+    EXPECT_NE(std::string::npos, r.err.find(said)) << r.err;
+    ExpectEveryMessageNamesTheProgram(r.err, c.args);
+  }
+  EXPECT_FALSE(std::ifstream(dir + "/never.slv").good());
 }
 
 TEST_F(Slvhost, AnswersWithoutAnErrorCodeExitZero) {
