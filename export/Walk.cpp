@@ -190,8 +190,9 @@ Sint16 _ProcessObject(MCObjectHandle object, const TransformMatrix& matrix, Sint
         TransformMatrix viewport;
         IdentityMatrix(viewport);
         gSDK->GetModelMatrix(object, viewport);
-        // The viewport's layer elevation is already in the current matrix.
-        viewport.offset.z -= gExp->layerZ;
+        // Its own layer's elevation is already in the current matrix, whether
+        // the walk began on that layer or came in through a link.
+        viewport.offset.z -= GetLayerZ(gSDK->GetParentOfType(object, kLayerType));
         TransformMatrix placed;
         MatrixMultiply(viewport, matrix, placed);
         r = ProcessGroup(object, placed, counter);

@@ -93,6 +93,12 @@ class WalkScene {
     return v;
   }
   HostObject* Group(HostObject* parent) { return doc().NewObject(kGroupType, "", parent); }
+  // Elevations are lengths in the document's units: in millimetres they are
+  // the coordinates' own.
+  void Elevate(HostObject* l, double z) {
+    doc().units().unitsPerInch = 25.4;
+    l->edit().variables[157] = TVariableBlock(z);
+  }
 
   testing_support::TestHost host;
   TExportSettings settings{};
@@ -312,7 +318,7 @@ TEST_F(WalkTest, LightsAreCollectedUnderTheirContainersMatrices) {
 
 TEST_F(WalkTest, ViewportMatrixIsLoweredByTheLayerElevation) {
   // As the walk starts a top-level object on a layer of elevation 100.
-  run.layerZ = 100;
+  Elevate(layer, 100);
   HostObject* viewport = Viewport(layer, Offset(5, 0, 50));
   HostObject* light = Light(viewport);
   EXPECT_EQ(_ProcessObject(viewport->handle(), Offset(0, 0, 100), nullptr), 0);
@@ -442,6 +448,40 @@ TEST_F(WalkFacesTest, FacesArePlacedByTheirLinkAndShareTheirPoints) {
       << "the wall's two polygons share the point (1, 0, 0)";
   EXPECT_EQ(Point(faces()->get(3), 0).x, 0) << "and on its own layer where it lies";
   EXPECT_EQ(run.geometry->points()->count(), 7);
+}
+
+TEST(WalkViewports, AViewportMovesWithTheRestOfItsLayer) {
+  // The viewport's layer (elevation 30) holds a polygon at z 0 and a viewport
+  // placing its own polygon 5 up; the walk's first layer (elevation 10 or 30)
+  // shows that layer through a link, or nothing.
+  struct Case {
+    const char* name;
+    double linkingElevation;  // negative: no link
+    std::vector<double> faceZ;
+  };
+  const Case cases[] = {
+      {"on its own layer only", -1, {30, 5}},
+      {"through a link from a layer of another elevation", 10, {40, 15, 30, 5}},
+      {"through a link from a layer of the same elevation", 30, {60, 35, 30, 5}},
+  };
+  for (const Case& c : cases) {
+    FaceScene t;
+    HostObject* own = t.doc().NewObject(kLayerType, "Own", nullptr);
+    t.Elevate(own, 30);
+    t.doc().NewPoly3D(own, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true);
+    HostObject* viewport = t.Viewport(own, Offset(0, 0, 5));
+    t.doc().NewPoly3D(viewport, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true);
+    if (c.linkingElevation >= 0) {
+      t.Elevate(t.layer, c.linkingElevation);
+      HostObject* link = t.doc().NewObject(kLayerLinkType, "", t.layer);
+      link->edit().definition = own;
+    }
+    t.ExportPass();
+    EXPECT_EQ(t.run.walkResult, 0) << c.name;
+    std::vector<double> z;
+    for (int f = 0; f < t.faces()->count(); ++f) z.push_back(t.Point(t.faces()->get(f), 0).z);
+    EXPECT_EQ(z, c.faceZ) << c.name;
+  }
 }
 
 TEST_F(WalkFacesTest, WallsAndExtrudesTexturedOnTheirOwnPartsGiveFacesInTextureMode) {

@@ -251,6 +251,25 @@ TEST_F(ExportDrawings, AVisibleLayerThatIsAlsoLinkedIsExportedBothWays) {
   EXPECT_EQ(e.FaceZ(), (std::vector<double>{120, 100}));
 }
 
+Json Viewport(Json children, Json model) {
+  return {{"type", 86},
+          {"parametricFormat", "NNA_DesignLayerViewport"},
+          {"modelMatrix", std::move(model)},
+          {"children", List(std::move(children))}};
+}
+
+TEST_F(ExportDrawings, AViewportShownThroughALinkMovesWithThePolygonBesideIt) {
+  // L2 (3000) holds a polygon and a viewport placing its own 500 up; L0
+  // (1000) shows L2 through a link. Through it both are raised by L0's
+  // elevation; on L2 itself both lie where they always did.
+  Json drawing = InMillimetres(Drawing({Layer("L0", Link("L2"), 1000),
+                                        Layer("L2", {Triangle(0, 0, 0), Viewport(Triangle(0, 0, 0), Offset(0, 0, 500))},
+                                              3000)}));
+  Export e = Run(drawing);
+  EXPECT_EQ(e.out, "0\n") << e.err;
+  EXPECT_EQ(e.FaceZ(), (std::vector<double>{400, 150, 300, 50}));
+}
+
 // ---- Texture mode -----------------------------------------------------------------
 
 TEST_F(ExportDrawings, WallsAndExtrudesTexturedOnTheirOwnPartsReachTheSceneInTextureMode) {
