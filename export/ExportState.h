@@ -55,7 +55,7 @@ struct TExportRun {
   double layerZ;
   Uint8 insideVolume;
   Uint8 nonFiniteTold;    // the user was told of vertices left out
-  Uint8 faceLostVertex;   // the open face left out a non-finite vertex
+  Uint8 faceLostVertex;   // the open contour left out a vertex (not finite, or a repeat)
 };
 
 extern TExportRun* gExp;

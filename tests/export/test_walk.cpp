@@ -1,6 +1,8 @@
 // The drawing walk: what it weighs, enters, converts, collects and shows.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -420,6 +422,59 @@ TEST_F(WalkFacesTest, PolygonsWithoutFillOrWithTwoVerticesGiveNoFace) {
   ASSERT_EQ(faces()->count(), 1);
   EXPECT_EQ(faces()->get(0)->indices()->count(), 3);
   EXPECT_EQ(Point(faces()->get(0), 0).x, 5);
+}
+
+TEST(WalkFaces, AFaceLeftOutTakesNoMaterialAndTheOthersKeepTheirPlaces) {
+  // Between two triangles of their own colours, a polygon in a third colour
+  // that the export keeps or leaves out. Every colour is a material once a
+  // face of it is written; the faces' materials are the places of their
+  // shaders.
+  constexpr double kInf = HUGE_VAL;
+  using Indexes = std::vector<std::uint32_t>;
+  struct Case {
+    const char* name;
+    std::vector<WorldPt3> vertices;
+    bool filled;
+    Indexes expected;  // its face's indices; empty: no face
+    bool told;         // the user hears of vertices that are not finite
+  };
+  const Case cases[] = {
+      {"closed on its first vertex", {{10, 0, 0}, {11, 0, 0}, {11, 1, 0}, {10, 1, 0}, {10, 0, 0}}, true, {3, 4, 5, 6}, false},
+      {"a vertex twice in a row", {{10, 0, 0}, {11, 0, 0}, {11, 0, 0}, {10, 1, 0}}, true, {3, 4, 5}, false},
+      {"three points in a line", {{10, 0, 0}, {11, 0, 0}, {12, 0, 0}}, true, {3, 4, 5}, false},
+      {"a spike", {{10, 0, 0}, {11, 0, 0}, {10, 0, 0}}, true, {}, false},
+      {"two vertices the point store merges", {{100, 0, 0}, {100 + 1e-12, 0, 0}, {105, 0, 0}}, true, {}, false},
+      {"two vertices merged with a point stored before", {{0, 0, 0}, {5e-14, 0, 0}, {12, 0, 0}}, true, {}, false},
+      {"all on one point", {{10, 0, 0}, {10, 0, 0}, {10, 0, 0}}, true, {}, false},
+      {"without fill", {{10, 0, 0}, {11, 0, 0}, {10, 1, 0}}, false, {}, false},
+      {"two vertices", {{10, 0, 0}, {11, 0, 0}}, true, {}, false},
+      {"a vertex that is not finite among three", {{kInf, 0, 0}, {11, 0, 0}, {10, 1, 0}}, true, {}, true},
+      {"a vertex that is not finite among four", {{10, 0, 0}, {kInf, 0, 0}, {11, 0, 0}, {10, 1, 0}}, true, {3, 4, 5},
+       true},
+  };
+  for (const Case& c : cases) {
+    FaceScene t;
+    t.doc().NewPoly3D(t.layer, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true)->colors.fillFore = ColorRef(1);
+    HostObject* polygon = t.doc().NewPoly3D(t.layer, c.vertices, true);
+    polygon->colors.fillFore = ColorRef(2);
+    if (!c.filled) polygon->fillPattern = 0;
+    t.doc().NewPoly3D(t.layer, {{20, 0, 0}, {21, 0, 0}, {20, 1, 0}}, true)->colors.fillFore = ColorRef(3);
+    t.ExportPass();
+    EXPECT_EQ(t.run.walkResult, 0) << c.name;
+    EXPECT_EQ(t.host.app.alerts().size(), c.told ? 1u : 0u) << c.name;
+    const bool kept = !c.expected.empty();
+    EXPECT_EQ(t.faces()->count(), kept ? 3 : 2) << c.name;
+    const int shaders = t.run.manager->propertiesManager()->count();
+    EXPECT_EQ(shaders, t.faces()->count()) << c.name << ": a shader per colour of a written face";
+    for (int f = 0; f < t.faces()->count(); ++f)
+      EXPECT_EQ(t.faces()->get(f)->material(), f) << c.name << ": face " << f;
+    if (kept && t.faces()->count() == 3) {
+      SlvKit::ISlvList<std::uint32_t>* indices = t.faces()->get(1)->indices();
+      Indexes got;
+      for (int i = 0; i < indices->count(); ++i) got.push_back(*indices->get(i));
+      EXPECT_EQ(got, c.expected) << c.name;
+    }
+  }
 }
 
 TEST_F(WalkFacesTest, PolygonWithoutMaterialGivesNoFace) {
