@@ -56,7 +56,7 @@ struct TExportRun {
   Uint8 insideVolume;
   Uint8 nonFiniteTold;    // the user was told of vertices left out
   Uint8 lightsLeftOutTold;  // the user was told of lights past kMaxLights
-  Uint8 faceLostVertex;   // the open face left out a non-finite vertex
+  Uint8 faceLostVertex;   // the open contour left out a vertex (not finite, or a repeat)
 };
 
 extern TExportRun* gExp;

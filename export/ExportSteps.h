@@ -51,6 +51,12 @@ short RegisterPoint(const WorldPt3& vertex, Sint32& index, const TransformMatrix
 // RegisterPoint of count vertices in turn, de-duplicated, into indices;
 // stops at the first that fails and gives its result.
 short RegisterPoints(Sint32 count, const WorldPt3* vertices, Sint32* indices, const TransformMatrix& matrix);
+// Whether RegisterPoints of these vertices would give a face of three points
+// or more: vertices that are not finite left out, an index equal to the one
+// before it (the last against the first too) dropped. Stores nothing; for a
+// face it rules out because of vertices that are not finite, the user is
+// told as RegisterPoint tells.
+bool PolygonKeepsAFace(Sint32 count, const WorldPt3* vertices, const TransformMatrix& matrix);
 short BeginRegisterIndex(short material);
 short RegisterIndex(Sint32 count, const Sint32* indices);
 short EndRegisterIndex();

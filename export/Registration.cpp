@@ -28,17 +28,40 @@ constexpr std::size_t kFirstGroups = 128;
 
 // Point indices are never negative: a negative value stands for a vertex that
 // could not be stored and is left out, so that the face names only real
-// points. Gives whether a non-finite vertex was among them.
+// points; so is an index equal to the one before it in the contour, which
+// would make an edge of no length. Gives whether a vertex that is not finite
+// or such a repeat was left out.
 bool AppendIndices(SlvKit::ISlvList<std::uint32_t>* list, Sint32 count, const Sint32* values) {
-  bool lost = false;
+  bool dropped = false;
+  const int had = list->count();
+  std::int64_t previous = had > 0 ? std::int64_t(*list->get(had - 1)) : -1;
   for (Sint32 i = 0; i < count; ++i) {
     if (values[i] < 0) {
-      lost = lost || values[i] == kNonFiniteVertex;
+      dropped = dropped || values[i] == kNonFiniteVertex;
       continue;
     }
-    if (std::uint32_t* slot = list->add(-1)) *slot = static_cast<std::uint32_t>(values[i]);
+    if (values[i] == previous) {
+      dropped = true;
+      continue;
+    }
+    if (std::uint32_t* slot = list->add(-1)) {
+      *slot = static_cast<std::uint32_t>(values[i]);
+      previous = values[i];
+    }
   }
-  return lost;
+  return dropped;
+}
+
+// A contour is a ring, so its last index must not repeat its first either.
+// Gives whether the contour, having lost a vertex now or while it was filled
+// (`dropped`), is left below three: no contour at all.
+bool ClosedContourTooShort(SlvKit::ISlvList<std::uint32_t>* list, bool dropped) {
+  if (!list) return false;
+  while (list->count() >= 2 && *list->get(list->count() - 1) == *list->get(0)) {
+    list->remove(-1);
+    dropped = true;
+  }
+  return dropped && list->count() < 3;
 }
 
 SlvKit::ISlvFace* NewFace() {
@@ -207,6 +230,11 @@ bool Finite(const WorldPt3& w) { return std::isfinite(w.x) && std::isfinite(w.y)
 // The store's key of a vertex through the matrix.
 PointRecord KeyOf(const WorldPt3& w) { return {w.x / gExp->scaleKey, w.y / gExp->scaleKey, w.z / gExp->scaleKey, 0}; }
 
+void TellNonFinite() {
+  if (!gExp->nonFiniteTold) DoError(kErrNonFiniteVertex);
+  gExp->nonFiniteTold = 1;
+}
+
 // A vertex already through the matrix, as RegisterPoint takes it.
 short RegisterWorldPoint(const WorldPt3& w, Sint32& index, bool deduplicate) {
   index = -1;
@@ -214,8 +242,7 @@ short RegisterWorldPoint(const WorldPt3& w, Sint32& index, bool deduplicate) {
   if (!points || (deduplicate && !gExp->points)) return kErrStore;
   if (!Finite(w)) {
     index = kNonFiniteVertex;
-    if (!gExp->nonFiniteTold) DoError(kErrNonFiniteVertex);
-    gExp->nonFiniteTold = 1;
+    TellNonFinite();
     return 0;
   }
 
@@ -271,6 +298,96 @@ short RegisterPoints(Sint32 count, const WorldPt3* vertices, Sint32* indices, co
   return 0;
 }
 
+namespace {
+
+// Far enough apart in some coordinate, beyond any rounding, that no stored
+// point can be equal to both under the store's tolerance: the two never
+// share an index.
+bool Apart(const PointRecord& a, const PointRecord& b) {
+  auto apart = [](double u, double v) {
+    return std::fabs(u - v) > 1e-9 * std::fmax(1.0, std::fmax(std::fabs(u), std::fabs(v)));
+  };
+  return apart(a.x, b.x) || apart(a.y, b.y) || apart(a.z, b.z);
+}
+
+// Counts the runs of equal indices in a ring as they come; the face keeps one
+// index per run.
+class Runs {
+ public:
+  void Add(std::int64_t id) {
+    if (fRuns == 0) fFirst = id;
+    if (fRuns == 0 || id != fLast) ++fRuns;
+    fLast = id;
+  }
+  // The last run joins the first when they are of the same point.
+  int Count() const { return fRuns >= 2 && fLast == fFirst ? fRuns - 1 : fRuns; }
+  // A later index can join the last run to the first, no more.
+  bool Enough() const { return fRuns >= 4; }
+
+ private:
+  int fRuns = 0;
+  std::int64_t fFirst = 0, fLast = 0;
+};
+
+// The indices the finite vertices would get from RegisterWorldPoint, with
+// nothing stored: a point the store has keeps its index; one it lacks is the
+// earliest new point of this polygon it compares equal to, as it would be
+// once that one is stored. Each new point starts a run, so a handful settle
+// it. A vertex that is not finite sets nonFinite.
+bool ReplayKeepsThree(Sint32 count, const WorldPt3* vertices, const TransformMatrix& matrix, bool& nonFinite) {
+  PointRecord fresh[4];
+  int freshCount = 0;
+  Runs runs;
+  for (Sint32 i = 0; i < count; ++i) {
+    const WorldPt3 w = PointTransformN(vertices[i], matrix);
+    if (!Finite(w)) {
+      nonFinite = true;
+      continue;
+    }
+    PointRecord key = KeyOf(w);
+    unsigned int pos = 0;
+    std::int64_t id = 0;
+    if (gExp->points && gExp->points->Find(Bytes(key), &pos)) {
+      PointRecord found;
+      gExp->points->ReadFromPos(Bytes(found), pos);
+      id = std::int64_t(static_cast<std::uint32_t>(found.index));
+    } else {
+      int f = 0;
+      while (f < freshCount &&
+             (CompareCoord(fresh[f].x, key.x) || CompareCoord(fresh[f].y, key.y) || CompareCoord(fresh[f].z, key.z)))
+        ++f;
+      if (f == freshCount) {
+        if (freshCount == 4) return true;  // four runs already
+        fresh[freshCount++] = key;
+      }
+      id = -1 - f;
+    }
+    runs.Add(id);
+    if (runs.Enough()) return true;
+  }
+  return runs.Count() >= 3;
+}
+
+}  // namespace
+
+bool PolygonKeepsAFace(Sint32 count, const WorldPt3* vertices, const TransformMatrix& matrix) {
+  // Three keys apart from each other are three points whatever the store
+  // holds: the usual polygon is settled by its first vertices.
+  PointRecord apart[2];
+  int found = 0;
+  for (Sint32 i = 0; i < count; ++i) {
+    const WorldPt3 w = PointTransformN(vertices[i], matrix);
+    if (!Finite(w)) continue;
+    const PointRecord key = KeyOf(w);
+    if (found == 2 && Apart(key, apart[0]) && Apart(key, apart[1])) return true;
+    if (found == 0 || (found == 1 && Apart(key, apart[0]))) apart[found++] = key;
+  }
+  bool nonFinite = false;
+  if (ReplayKeepsThree(count, vertices, matrix, nonFinite)) return true;
+  if (nonFinite) TellNonFinite();
+  return false;
+}
+
 short BeginRegisterIndex(short material) {
   gExp->currentIndices = nullptr;
   gExp->faceLostVertex = 0;
@@ -290,14 +407,40 @@ short RegisterIndex(Sint32 count, const Sint32* indices) {
   return 0;
 }
 
-short EndRegisterIndex() {
-  // A face that non-finite vertices left below three is no face; it is still
-  // the last one, as the next face begins after this.
-  if (gExp->faceLostVertex && gExp->currentIndices && gExp->currentIndices->count() < 3 && gExp->geometry &&
-      !gExp->currentFace) {
-    if (SlvKit::ISlvList<SlvKit::ISlvFace>* faces = gExp->geometry->faces()) faces->remove(-1);
-    gExp->currentIndices = nullptr;
+namespace {
+
+// The face just made, when it is still the geometry's last.
+void DropFace(SlvKit::ISlvFace* face) {
+  SlvKit::ISlvList<SlvKit::ISlvFace>* faces = gExp->geometry ? gExp->geometry->faces() : nullptr;
+  if (faces && faces->count() > 0 && faces->get(faces->count() - 1) == face) faces->remove(-1);
+}
+
+// Ends the contour being filled. One left below three is no contour: the
+// face goes when it is the face's own, the hole when it is a hole.
+void EndContour() {
+  SlvKit::ISlvList<std::uint32_t>* list = gExp->currentIndices;
+  const bool dropped = gExp->faceLostVertex != 0;
+  gExp->faceLostVertex = 0;
+  if (!list || !ClosedContourTooShort(list, dropped)) return;
+  gExp->currentIndices = nullptr;
+  SlvKit::ISlvFace* face = gExp->currentFace;
+  if (!face) {
+    // The face of BeginRegisterIndex: the last, as the next begins after this.
+    SlvKit::ISlvList<SlvKit::ISlvFace>* faces = gExp->geometry ? gExp->geometry->faces() : nullptr;
+    if (faces && faces->count() > 0 && faces->get(faces->count() - 1)->indices() == list) faces->remove(-1);
+  } else if (list == face->indices()) {
+    DropFace(face);
+    gExp->currentFace = nullptr;
+    gExp->faceState = 3;
+  } else {
+    face->holes()->remove(-1);
   }
+}
+
+}  // namespace
+
+short EndRegisterIndex() {
+  EndContour();
   gExp->faceLostVertex = 0;
   gExp->faceState = 1;
   gExp->currentFace = nullptr;
@@ -307,6 +450,7 @@ short EndRegisterIndex() {
 short BeginPolyTroue(short material) {
   gExp->currentIndices = nullptr;
   gExp->currentFace = nullptr;
+  gExp->faceLostVertex = 0;
   gExp->faceState = 3;
   if (material < 0) return 0;
   SlvKit::ISlvFace* face = NewFace();
@@ -322,8 +466,12 @@ short AddContour() {
   if (!face) return 0;
   if (gExp->faceState == 1) {
     gExp->currentIndices = face->indices();
+    gExp->faceLostVertex = 0;
     gExp->faceState = 2;
   } else if (gExp->faceState == 2) {
+    EndContour();
+    // The face's own contour was left below three: the face is skipped.
+    if (!gExp->currentFace) return 0;
     SlvKit::ISlvHole* hole = face->holes()->add(-1);
     // Without its hole, the next contour must not land in the previous one.
     gExp->currentIndices = hole ? hole->indices() : nullptr;
@@ -340,7 +488,8 @@ short RegisterPoly(Sint32 n, short material, const Sint32* indices) {
   face->setParamA(1);
   SlvKit::ISlvList<std::uint32_t>* list = face->indices();
   if (!list) return kErrStore;
-  if (n > 0 && indices) AppendIndices(list, n, indices);
+  const bool dropped = n > 0 && indices && AppendIndices(list, n, indices);
+  if (ClosedContourTooShort(list, dropped)) DropFace(face);
   return 0;
 }
 
@@ -351,10 +500,16 @@ short RegisterPolyOrdonne(Sint32 n, short material, Sint32 first, Sint32 step) {
   face->setMaterial(material);
   SlvKit::ISlvList<std::uint32_t>* list = face->indices();
   if (!list) return 0;
+  bool dropped = false;
   for (Sint32 k = 0; k < n; ++k) {
-    if (std::uint32_t* slot = list->add(-1))
-      *slot = static_cast<std::uint32_t>(std::int64_t(first) + std::int64_t(k) * step);
+    const auto value = static_cast<std::uint32_t>(std::int64_t(first) + std::int64_t(k) * step);
+    if (list->count() > 0 && *list->get(list->count() - 1) == value) {
+      dropped = true;
+      continue;
+    }
+    if (std::uint32_t* slot = list->add(-1)) *slot = value;
   }
+  if (ClosedContourTooShort(list, dropped)) DropFace(face);
   return 0;
 }
 

@@ -14,12 +14,17 @@
 // in the point list. 0; 3 when it cannot be stored (the store or the list is
 // full, or there is no geometry), with index -1 and nothing added anywhere.
 // A vertex that is not finite through the matrix is neither stored nor
-// merged: 0 with index kNonFiniteVertex, the user told once per run; a face
-// that loses vertices that way and keeps fewer than three is not written.
+// merged: 0 with index kNonFiniteVertex, the user told once per run.
 // BeginRegisterIndex: a new face with the material whose index list
 // RegisterIndex then fills; a negative material opens none. 0; 3 when the
 // scene gives no face. RegisterIndex: 0; -1 when no face is open. Negative
-// indices are left out. EndRegisterIndex: 0.
+// indices are left out, and so is an index equal to the one before it.
+// EndRegisterIndex: 0.
+//
+// Every contour (a face's own, a hole, a ready list) is a ring: when it ends,
+// a last index equal to its first goes too. A contour that lost an index
+// either way and is left below three is not written: a face goes whole, a
+// hole leaves its face without it. One its caller made short stays.
 #pragma once
 
 #include <cstddef>

@@ -197,8 +197,9 @@ Sint16 _ProcessObject(MCObjectHandle object, const TransformMatrix& matrix, Sint
         TransformMatrix viewport;
         IdentityMatrix(viewport);
         gSDK->GetModelMatrix(object, viewport);
-        // The viewport's layer elevation is already in the current matrix.
-        viewport.offset.z -= gExp->layerZ;
+        // Its own layer's elevation is already in the current matrix, whether
+        // the walk began on that layer or came in through a link.
+        viewport.offset.z -= GetLayerZ(gSDK->GetParentOfType(object, kLayerType));
         TransformMatrix placed;
         MatrixMultiply(viewport, matrix, placed);
         r = ProcessGroup(object, placed, counter);
@@ -289,14 +290,10 @@ Sint16 ProcessLayerLink(MCObjectHandle link, const TransformMatrix& matrix, Sint
 
 Sint16 ProcessPolyObj(MCObjectHandle polygon, const TransformMatrix& matrix, Sint32* counter) {
   if (counter) return 0;
-  const short material = GetAndExportIndexMatiere(polygon);
-  if (material < 0) return 0;
   if (GS_GetFillPat(gCBP, polygon) == 0) return 0;
   const Sint16 count = GS_CountVertices(gCBP, polygon);
   if (count < 3) return 0;
 
-  // Every vertex is stored before the face is begun, so that a full point
-  // store leaves no face with a missing or wrong index.
   // A 16-bit counter would never pass the host's largest count.
   // Most polygons are small: no allocation for them.
   constexpr Sint16 kInline = 16;
@@ -308,6 +305,15 @@ Sint16 ProcessPolyObj(MCObjectHandle polygon, const TransformMatrix& matrix, Sin
   Sint32* indices = many ? manyIndices.data() : inlineIndices;
   WorldPt3* vertices = many ? manyVertices.data() : inlineVertices;
   for (int i = 1; i <= count; ++i) GS_Get3DVertex(gCBP, polygon, Sint16(i), vertices[i - 1]);
+  // The material is asked for, and so numbered and written, only for a face
+  // that will be kept: a number without a face would still take a place in
+  // the scene's shader list.
+  if (!PolygonKeepsAFace(count, vertices, matrix)) return 0;
+  const short material = GetAndExportIndexMatiere(polygon);
+  if (material < 0) return 0;
+
+  // Every vertex is stored before the face is begun, so that a full point
+  // store leaves no face with a missing or wrong index.
   if (const short r = RegisterPoints(count, vertices, indices, matrix)) return r;
   BeginRegisterIndex(material);
   RegisterIndex(count, indices);

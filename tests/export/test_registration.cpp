@@ -455,6 +455,140 @@ TEST_F(RegistrationTest, AFaceLeftBelowThreeVerticesByNonFiniteOnesIsNotWritten)
   EXPECT_EQ(FaceIndices(FaceCount() - 1), (Indexes{0, 1}));
 }
 
+TEST_F(RegistrationTest, AnIndexRepeatingTheOneBeforeItIsDropped) {
+  struct Row {
+    const char* name;
+    Indexes drawn;     // as the face is given them
+    bool oneByOne;     // a RegisterIndex per index, else one for all
+    Indexes expected;  // empty: no face
+  };
+  const Row rows[] = {
+      {"a ring closed on its first point", {0, 1, 2, 3, 0}, false, {0, 1, 2, 3}},
+      {"the same, an index at a time", {0, 1, 2, 3, 0}, true, {0, 1, 2, 3}},
+      {"a spike", {7, 8, 7}, false, {}},
+      {"two vertices merged into one point", {9, 9, 10}, false, {}},
+      {"a repeat inside a quad, an index at a time", {0, 1, 1, 2, 3}, true, {0, 1, 2, 3}},
+      {"repeats at both ends", {4, 4, 5, 6, 4, 4}, false, {4, 5, 6}},
+      {"three points in a line stay as drawn", {0, 1, 2}, false, {0, 1, 2}},
+      {"one point twice", {5, 5}, false, {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    run.geometry = run.manager->objects()->add(-1);
+    BeginRegisterIndex(3);
+    std::vector<Sint32> values(r.drawn.begin(), r.drawn.end());
+    if (r.oneByOne)
+      for (Sint32 v : values) RegisterIndex(1, &v);
+    else
+      RegisterIndex(Sint32(values.size()), values.data());
+    EndRegisterIndex();
+    // A face after it is untouched.
+    const Sint32 next[] = {20, 21, 22};
+    BeginRegisterIndex(1);
+    RegisterIndex(3, next);
+    EndRegisterIndex();
+    const int ours = r.expected.empty() ? 0 : 1;
+    ASSERT_EQ(FaceCount(), ours + 1);
+    if (ours) EXPECT_EQ(FaceIndices(0), r.expected);
+    EXPECT_EQ(FaceIndices(ours), (Indexes{20, 21, 22}));
+  }
+
+  // Faces from ready lists keep to it too.
+  run.geometry = run.manager->objects()->add(-1);
+  const Sint32 ring[] = {4, 5, 6, 4}, spike[] = {4, 5, 4};
+  EXPECT_EQ(RegisterPoly(4, 2, ring), 0);
+  EXPECT_EQ(RegisterPoly(3, 2, spike), 0);
+  EXPECT_EQ(RegisterPolyOrdonne(3, 7, 10, 0), 0);
+  EXPECT_EQ(RegisterPolyOrdonne(3, 7, 10, 1), 0);
+  ASSERT_EQ(FaceCount(), 2);
+  EXPECT_EQ(FaceIndices(0), (Indexes{4, 5, 6}));
+  EXPECT_EQ(FaceIndices(1), (Indexes{10, 11, 12}));
+}
+
+TEST_F(RegistrationTest, HolesFollowTheRuleAndAShortOneIsLeftOut) {
+  const Sint32 outer[] = {0, 1, 2, 3, 0}, ring[] = {4, 5, 6, 4}, plain[] = {9, 10, 11}, spike[] = {7, 8, 7};
+  BeginPolyTroue(3);
+  AddContour();
+  RegisterIndex(5, outer);
+  for (const Sint32* hole : {ring, plain, spike}) {
+    AddContour();
+    RegisterIndex(hole == ring ? 4 : 3, hole);
+  }
+  EndRegisterIndex();
+  ASSERT_EQ(FaceCount(), 1);
+  SlvKit::ISlvFace* face = Face(0);
+  EXPECT_EQ(FaceIndices(0), (Indexes{0, 1, 2, 3}));
+  ASSERT_EQ(face->holes()->count(), 2) << "the spike is no hole";
+  EXPECT_EQ(Indices(face->holes()->get(0)->indices()), (Indexes{4, 5, 6}));
+  EXPECT_EQ(Indices(face->holes()->get(1)->indices()), (Indexes{9, 10, 11}));
+
+  // A spike in the middle goes as well, and the holes after it stay.
+  BeginPolyTroue(2);
+  AddContour();
+  RegisterIndex(3, plain);
+  AddContour();
+  RegisterIndex(3, spike);
+  AddContour();
+  RegisterIndex(4, ring);
+  EndRegisterIndex();
+  ASSERT_EQ(FaceCount(), 2);
+  ASSERT_EQ(Face(1)->holes()->count(), 1);
+  EXPECT_EQ(Indices(Face(1)->holes()->get(0)->indices()), (Indexes{4, 5, 6}));
+
+  // A face whose own contour is left below three is skipped with its holes.
+  BeginPolyTroue(4);
+  AddContour();
+  RegisterIndex(3, spike);
+  EXPECT_EQ(AddContour(), 0);
+  EXPECT_EQ(RegisterIndex(3, plain), -1);
+  EndRegisterIndex();
+  EXPECT_EQ(FaceCount(), 2);
+}
+
+TEST_F(RegistrationTest, WhetherAPolygonKeepsAFaceIsKnownBeforeAnythingIsStored) {
+  // Polygons of a few vertices picked near a few points, a fraction of the
+  // tolerance to a few tolerances away, so that vertices merge with each
+  // other, with points stored before, in chains, or not at all; some are not
+  // finite. The answer must be what registering them then gives.
+  std::mt19937_64 rng(20270103);
+  const double bases[] = {0, 1, 100, -3e6};
+  const double steps[] = {0, 0.3, -0.3, 0.6, -0.99, 1.01, -1.7, 2.2, 1e6};
+  auto near = [&](double v) {
+    return v + 1e-13 * std::max(std::fabs(v), 1.0) * steps[rng() % std::size(steps)];
+  };
+  int kept = 0, dropped = 0;
+  for (int polygon = 0; polygon < 3000; ++polygon) {
+    WorldPt3 corners[3];
+    for (WorldPt3& c : corners) c = {bases[rng() % 4], bases[rng() % 4], bases[rng() % 2]};
+    const int n = 3 + int(rng() % 4);
+    std::vector<WorldPt3> vertices;
+    for (int i = 0; i < n; ++i) {
+      const WorldPt3& c = corners[rng() % (rng() % 3 + 1)];
+      vertices.push_back(rng() % 40 == 0 ? WorldPt3{kInf, 0, 0} : WorldPt3{near(c.x), near(c.y), near(c.z)});
+    }
+    const int stored = store.GetNbEleBdd(), points = run.geometry->points()->count(), faces = FaceCount();
+    const bool predicted = PolygonKeepsAFace(n, vertices.data(), TransformMatrix::Identity());
+    ASSERT_EQ(store.GetNbEleBdd(), stored) << "nothing is stored";
+    ASSERT_EQ(run.geometry->points()->count(), points);
+
+    std::vector<Sint32> indices(size_t(n), 0);
+    ASSERT_EQ(RegisterPoints(n, vertices.data(), indices.data(), TransformMatrix::Identity()), 0);
+    BeginRegisterIndex(0);
+    RegisterIndex(n, indices.data());
+    EndRegisterIndex();
+    const bool made = FaceCount() > faces;
+    ASSERT_EQ(predicted, made) << "polygon " << polygon << " of " << n << ", first " << Text(vertices[0]);
+    (made ? kept : dropped)++;
+    if (made) {
+      const Indexes got = FaceIndices(FaceCount() - 1);
+      for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_NE(got[i], got[(i + 1) % got.size()]) << "polygon " << polygon << ": a point twice in a row";
+    }
+  }
+  EXPECT_GT(kept, 300);
+  EXPECT_GT(dropped, 100);
+}
+
 // The store against a plain reference: a linear search of the points in the
 // order they were stored, the first one that compares equal wins. The store
 // must give the same index for every key, so that no key equal to a stored

@@ -1,6 +1,8 @@
 // The drawing walk: what it weighs, enters, converts, collects and shows.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,12 @@ class WalkScene {
     return v;
   }
   HostObject* Group(HostObject* parent) { return doc().NewObject(kGroupType, "", parent); }
+  // Elevations are lengths in the document's units: in millimetres they are
+  // the coordinates' own.
+  void Elevate(HostObject* l, double z) {
+    doc().units().unitsPerInch = 25.4;
+    l->edit().variables[157] = TVariableBlock(z);
+  }
 
   testing_support::TestHost host;
   TExportSettings settings{};
@@ -312,7 +320,7 @@ TEST_F(WalkTest, LightsAreCollectedUnderTheirContainersMatrices) {
 
 TEST_F(WalkTest, ViewportMatrixIsLoweredByTheLayerElevation) {
   // As the walk starts a top-level object on a layer of elevation 100.
-  run.layerZ = 100;
+  Elevate(layer, 100);
   HostObject* viewport = Viewport(layer, Offset(5, 0, 50));
   HostObject* light = Light(viewport);
   EXPECT_EQ(_ProcessObject(viewport->handle(), Offset(0, 0, 100), nullptr), 0);
@@ -423,6 +431,59 @@ TEST_F(WalkFacesTest, PolygonsWithoutFillOrWithTwoVerticesGiveNoFace) {
   EXPECT_EQ(Point(faces()->get(0), 0).x, 5);
 }
 
+TEST(WalkFaces, AFaceLeftOutTakesNoMaterialAndTheOthersKeepTheirPlaces) {
+  // Between two triangles of their own colours, a polygon in a third colour
+  // that the export keeps or leaves out. Every colour is a material once a
+  // face of it is written; the faces' materials are the places of their
+  // shaders.
+  constexpr double kInf = HUGE_VAL;
+  using Indexes = std::vector<std::uint32_t>;
+  struct Case {
+    const char* name;
+    std::vector<WorldPt3> vertices;
+    bool filled;
+    Indexes expected;  // its face's indices; empty: no face
+    bool told;         // the user hears of vertices that are not finite
+  };
+  const Case cases[] = {
+      {"closed on its first vertex", {{10, 0, 0}, {11, 0, 0}, {11, 1, 0}, {10, 1, 0}, {10, 0, 0}}, true, {3, 4, 5, 6}, false},
+      {"a vertex twice in a row", {{10, 0, 0}, {11, 0, 0}, {11, 0, 0}, {10, 1, 0}}, true, {3, 4, 5}, false},
+      {"three points in a line", {{10, 0, 0}, {11, 0, 0}, {12, 0, 0}}, true, {3, 4, 5}, false},
+      {"a spike", {{10, 0, 0}, {11, 0, 0}, {10, 0, 0}}, true, {}, false},
+      {"two vertices the point store merges", {{100, 0, 0}, {100 + 1e-12, 0, 0}, {105, 0, 0}}, true, {}, false},
+      {"two vertices merged with a point stored before", {{0, 0, 0}, {5e-14, 0, 0}, {12, 0, 0}}, true, {}, false},
+      {"all on one point", {{10, 0, 0}, {10, 0, 0}, {10, 0, 0}}, true, {}, false},
+      {"without fill", {{10, 0, 0}, {11, 0, 0}, {10, 1, 0}}, false, {}, false},
+      {"two vertices", {{10, 0, 0}, {11, 0, 0}}, true, {}, false},
+      {"a vertex that is not finite among three", {{kInf, 0, 0}, {11, 0, 0}, {10, 1, 0}}, true, {}, true},
+      {"a vertex that is not finite among four", {{10, 0, 0}, {kInf, 0, 0}, {11, 0, 0}, {10, 1, 0}}, true, {3, 4, 5},
+       true},
+  };
+  for (const Case& c : cases) {
+    FaceScene t;
+    t.doc().NewPoly3D(t.layer, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true)->colors.fillFore = ColorRef(1);
+    HostObject* polygon = t.doc().NewPoly3D(t.layer, c.vertices, true);
+    polygon->colors.fillFore = ColorRef(2);
+    if (!c.filled) polygon->fillPattern = 0;
+    t.doc().NewPoly3D(t.layer, {{20, 0, 0}, {21, 0, 0}, {20, 1, 0}}, true)->colors.fillFore = ColorRef(3);
+    t.ExportPass();
+    EXPECT_EQ(t.run.walkResult, 0) << c.name;
+    EXPECT_EQ(t.host.app.alerts().size(), c.told ? 1u : 0u) << c.name;
+    const bool kept = !c.expected.empty();
+    EXPECT_EQ(t.faces()->count(), kept ? 3 : 2) << c.name;
+    const int shaders = t.run.manager->propertiesManager()->count();
+    EXPECT_EQ(shaders, t.faces()->count()) << c.name << ": a shader per colour of a written face";
+    for (int f = 0; f < t.faces()->count(); ++f)
+      EXPECT_EQ(t.faces()->get(f)->material(), f) << c.name << ": face " << f;
+    if (kept && t.faces()->count() == 3) {
+      SlvKit::ISlvList<std::uint32_t>* indices = t.faces()->get(1)->indices();
+      Indexes got;
+      for (int i = 0; i < indices->count(); ++i) got.push_back(*indices->get(i));
+      EXPECT_EQ(got, c.expected) << c.name;
+    }
+  }
+}
+
 TEST_F(WalkFacesTest, PolygonWithoutMaterialGivesNoFace) {
   // A table that does not add colours, with no material.
   delete settings.table;
@@ -449,6 +510,40 @@ TEST_F(WalkFacesTest, FacesArePlacedByTheirLinkAndShareTheirPoints) {
       << "the wall's two polygons share the point (1, 0, 0)";
   EXPECT_EQ(Point(faces()->get(3), 0).x, 0) << "and on its own layer where it lies";
   EXPECT_EQ(run.geometry->points()->count(), 7);
+}
+
+TEST(WalkViewports, AViewportMovesWithTheRestOfItsLayer) {
+  // The viewport's layer (elevation 30) holds a polygon at z 0 and a viewport
+  // placing its own polygon 5 up; the walk's first layer (elevation 10 or 30)
+  // shows that layer through a link, or nothing.
+  struct Case {
+    const char* name;
+    double linkingElevation;  // negative: no link
+    std::vector<double> faceZ;
+  };
+  const Case cases[] = {
+      {"on its own layer only", -1, {30, 5}},
+      {"through a link from a layer of another elevation", 10, {40, 15, 30, 5}},
+      {"through a link from a layer of the same elevation", 30, {60, 35, 30, 5}},
+  };
+  for (const Case& c : cases) {
+    FaceScene t;
+    HostObject* own = t.doc().NewObject(kLayerType, "Own", nullptr);
+    t.Elevate(own, 30);
+    t.doc().NewPoly3D(own, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true);
+    HostObject* viewport = t.Viewport(own, Offset(0, 0, 5));
+    t.doc().NewPoly3D(viewport, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true);
+    if (c.linkingElevation >= 0) {
+      t.Elevate(t.layer, c.linkingElevation);
+      HostObject* link = t.doc().NewObject(kLayerLinkType, "", t.layer);
+      link->edit().definition = own;
+    }
+    t.ExportPass();
+    EXPECT_EQ(t.run.walkResult, 0) << c.name;
+    std::vector<double> z;
+    for (int f = 0; f < t.faces()->count(); ++f) z.push_back(t.Point(t.faces()->get(f), 0).z);
+    EXPECT_EQ(z, c.faceZ) << c.name;
+  }
 }
 
 TEST_F(WalkFacesTest, WallsAndExtrudesTexturedOnTheirOwnPartsGiveFacesInTextureMode) {

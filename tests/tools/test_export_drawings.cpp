@@ -88,8 +88,10 @@ struct Export {
   std::string out, err;
   std::vector<SlvVec3> points;
   std::vector<std::vector<SlvVec3>> faces;  // each face's points
+  std::vector<std::vector<std::uint32_t>> indices;
   int shaders = 0;
   bool written = false;  // the scene file exists
+  std::vector<std::string> shaderNames;
 
   // The lowest x or z of each face, in order.
   std::vector<double> Lowest(double SlvVec3::*axis) const {
@@ -114,14 +116,18 @@ class ExportDrawings : public ::testing::Test {
 
   // Exports the drawing into a new scene: ReplaceLights, SelectedObjOnly as
   // given, NewFileMode, no export_all_colors, library version 8.
-  Export Run(const Json& drawing, bool selectedOnly = false) {
+  Export Run(const Json& drawing, bool selectedOnly = false) { return Call(drawing, selectedOnly, false); }
+  // The same as an update of the scene the run before wrote.
+  Export Update(const Json& drawing) { return Call(drawing, false, true); }
+
+  Export Call(const Json& drawing, bool selectedOnly, bool update) {
     Export e;
     const std::string file = dir + "/drawing.json", scene = dir + "/scene.slv";
     std::ofstream(file) << drawing.dump();
-    std::remove(scene.c_str());
+    if (!update) std::remove(scene.c_str());
     const testing_support::CommandOutcome o = testing_support::RunCommand(
         std::string("'") + SLVHOST + "' call '" + file + "' SLV_Export_8 true " + (selectedOnly ? "true" : "false") +
-            " true false 8 --save-as '" + scene + "'",
+            (update ? " false" : " true") + " false 8 " + (update ? "--open" : "--save-as") + " '" + scene + "'",
         dir);
     e.status = o.status;
     e.out = o.out;
@@ -136,13 +142,18 @@ class ExportDrawings : public ::testing::Test {
       return e;
     }
     e.shaders = manager->propertiesManager()->count();
+    for (int i = 0; i < e.shaders; ++i) e.shaderNames.push_back(manager->propertiesManager()->get(i)->identity()->name());
     for (int o = 0; o < manager->objects()->count(); ++o) {
       ISlvGeometry* g = manager->objects()->get(o);
       for (int i = 0; i < g->points()->count(); ++i) e.points.push_back(*g->points()->get(i));
       for (int f = 0; f < g->faces()->count(); ++f) {
         std::vector<SlvVec3> face;
         ISlvList<std::uint32_t>* indices = g->faces()->get(f)->indices();
-        for (int i = 0; i < indices->count(); ++i) face.push_back(*g->points()->get(int(*indices->get(i))));
+        e.indices.emplace_back();
+        for (int i = 0; i < indices->count(); ++i) {
+          face.push_back(*g->points()->get(int(*indices->get(i))));
+          e.indices.back().push_back(*indices->get(i));
+        }
         e.faces.push_back(face);
       }
     }
@@ -251,6 +262,78 @@ TEST_F(ExportDrawings, AVisibleLayerThatIsAlsoLinkedIsExportedBothWays) {
   // layer. A hidden layer gives nothing, linked or not.
   EXPECT_EQ(e.FaceX(), (std::vector<double>{10, 0}));
   EXPECT_EQ(e.FaceZ(), (std::vector<double>{120, 100}));
+}
+
+Json Viewport(Json children, Json model) {
+  return {{"type", 86},
+          {"parametricFormat", "NNA_DesignLayerViewport"},
+          {"modelMatrix", std::move(model)},
+          {"children", List(std::move(children))}};
+}
+
+TEST_F(ExportDrawings, AViewportShownThroughALinkMovesWithThePolygonBesideIt) {
+  // L2 (3000) holds a polygon and a viewport placing its own 500 up; L0
+  // (1000) shows L2 through a link. Through it both are raised by L0's
+  // elevation; on L2 itself both lie where they always did.
+  Json drawing = InMillimetres(Drawing({Layer("L0", Link("L2"), 1000),
+                                        Layer("L2", {Triangle(0, 0, 0), Viewport(Triangle(0, 0, 0), Offset(0, 0, 500))},
+                                              3000)}));
+  Export e = Run(drawing);
+  EXPECT_EQ(e.out, "0\n") << e.err;
+  EXPECT_EQ(e.FaceZ(), (std::vector<double>{400, 150, 300, 50}));
+}
+
+// ---- Faces --------------------------------------------------------------------------
+
+Json InClass(Json object, const std::string& name) {
+  object["class"] = name;
+  return object;
+}
+Json Polygon(Json vertices, const std::string& className) {
+  return InClass({{"type", 25}, {"closed", true}, {"vertices", std::move(vertices)}}, className);
+}
+Json Classes(const std::vector<std::string>& names) {
+  Json out = Json::array();
+  for (const std::string& n : names) out.push_back({{"name", n}});
+  return out;
+}
+// No face names a point twice in a row, the last against the first too, or
+// has fewer than three.
+void ExpectSoundFaces(const Export& e) {
+  for (const auto& f : e.indices) {
+    EXPECT_GE(f.size(), 3u);
+    for (size_t i = 0; i < f.size(); ++i) EXPECT_NE(f[i], f[(i + 1) % f.size()]) << "at " << i;
+  }
+}
+
+TEST_F(ExportDrawings, FacesThatRepeatAPointLoseTheRepeatAndFacesLeftOutAddNoShader) {
+  // A class table (the drawing has no block): a class is a material, and its
+  // shader is written with the first face of it.
+  Json unfilled = Polygon({{0, 50, 0}, {10, 50, 0}, {0, 60, 0}}, "Unfilled");
+  unfilled["fillPattern"] = 0;
+  Json drawing = Drawing(Layer(
+      "L", {Polygon({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}}, "Square"),
+            Polygon({{20, 0, 0}, {30, 0, 0}, {20, 0, 0}}, "Spike"),
+            Polygon({{100, 0, 0}, {100 + 1e-12, 0, 0}, {100, 10, 0}}, "Merged"), unfilled,
+            Polygon({{0, 70, 0}, {10, 70, 0}}, "Two"), Polygon({{40, 0, 0}, {50, 0, 0}, {60, 0, 0}}, "Line")}));
+  drawing["classes"] = Classes({"Square", "Spike", "Merged", "Unfilled", "Two", "Line", "Kept"});
+  Export e = Run(drawing);
+  EXPECT_EQ(e.out, "0\n") << e.err;
+  ExpectSoundFaces(e);
+  EXPECT_EQ(e.indices, (std::vector<std::vector<std::uint32_t>>{{0, 1, 2, 3}, {4, 5, 6}}))
+      << "the square closed on its first point, and the line as drawn";
+  EXPECT_EQ(e.shaderNames, (std::vector<std::string>{"Square", "Line"}));
+
+  // An update keeps the scene's shaders as they are and adds only those of
+  // faces it writes.
+  drawing["objects"] =
+      Json::array({Layer("L", {Polygon({{20, 0, 0}, {30, 0, 0}, {20, 0, 0}}, "Spike"),
+                               Polygon({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {0, 0, 0}}, "Kept")})});
+  Export u = Update(drawing);
+  EXPECT_EQ(u.out, "0\n") << u.err;
+  ExpectSoundFaces(u);
+  EXPECT_EQ(u.indices, (std::vector<std::vector<std::uint32_t>>{{0, 1, 2}}));
+  EXPECT_EQ(u.shaderNames, (std::vector<std::string>{"Square", "Line", "Kept"}));
 }
 
 // ---- Texture mode -----------------------------------------------------------------
