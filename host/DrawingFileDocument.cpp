@@ -5,11 +5,39 @@
 #include <cstdlib>
 #include <limits>
 #include <string_view>
+#include <unordered_set>
 
 #include "host/Base64.h"
 #include "host/RecordFile.h"
+#include "platform/Utf8.h"
 
 namespace host::drawing_file {
+
+void FailAt(const std::string& file, const std::string& place, const std::string& problem) {
+  throw DrawingFileError(file + ": at " + Printable((place.empty() ? "/" : place) + ": " + problem));
+}
+
+std::string Printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const platform::utf8::Decoded c = platform::utf8::Next(text);
+    const bool shown = c.ok && c.cp >= 0x20 && c.cp != 0x7F && !(c.cp >= 0x80 && c.cp < 0xA0);
+    if (shown) {
+      out.append(text.data(), c.length);
+    } else {
+      static constexpr char kHex[] = "0123456789abcdef";
+      for (size_t i = 0; i < c.length; ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        out += "\\x";
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
+      }
+    }
+    text.remove_prefix(c.length);
+  }
+  return out;
+}
 
 class DocumentReader::Impl {
  public:
@@ -73,7 +101,7 @@ class DocumentReader::Impl {
 
  private:
   [[noreturn]] void Fail(const std::string& place, const std::string& problem) const {
-    throw DrawingFileError(fFile + ": at " + (place.empty() ? "/" : place) + ": " + problem);
+    FailAt(fFile, place, problem);
   }
 
   void Object(const Json& j, const std::string& place, std::initializer_list<const char*> allowed) const {
@@ -92,10 +120,20 @@ class DocumentReader::Impl {
 
   long long Int(const Json& j, const std::string& place, long long lo, long long hi) const {
     if (!j.is_number_integer()) Fail(place, "expected an integer");
-    long long v = j.is_number_unsigned() && j.get<unsigned long long>() > (unsigned long long)hi
-                      ? hi + 1
-                      : j.get<long long>();
-    if (v < lo || v > hi) Fail(place, "out of range " + std::to_string(lo) + " to " + std::to_string(hi));
+    // Above the signed range the library holds an unsigned value, which must
+    // not wrap into the range.
+    bool inRange;
+    long long v = 0;
+    if (j.is_number_unsigned()) {
+      const unsigned long long u = j.get<unsigned long long>();
+      inRange = hi >= 0 && u <= static_cast<unsigned long long>(hi);
+      if (inRange) v = static_cast<long long>(u);
+      inRange = inRange && v >= lo;
+    } else {
+      v = j.get<long long>();
+      inRange = v >= lo && v <= hi;
+    }
+    if (!inRange) Fail(place, "out of range " + std::to_string(lo) + " to " + std::to_string(hi));
     return v;
   }
 
@@ -287,6 +325,7 @@ class DocumentReader::Impl {
     ReadObject(item, at, &fWaiting, depth, false);
   }
   bool ReadAhead(PlainObject& p) {
+    if (p.type == kLayerType) return false;  // misplaced: read the general way, which names the fault
     InternalIndex classId = fDoc.noneClassId();
     if (p.hasClass) {
       auto c = std::find_if(fDoc.classes().begin(), fDoc.classes().end(),
@@ -338,8 +377,16 @@ class DocumentReader::Impl {
       }
       if (!m[ObjectSlot("type")]) Fail(at + "/type", "missing");
       int type = int(Int(*m[ObjectSlot("type")], at + "/type", kMinObjectType, kMaxObjectType));
+      if (depth == 0 && type != kLayerType && type != kSymbolDefType)
+        Fail(at, "an object of type " + std::to_string(type) +
+                     " outside every layer; the top level holds layers (31) and symbol definitions (16)");
+      if (depth > 0 && type == kLayerType) Fail(at, "a layer inside another object; layers stand at the top level");
       TypeSpecificMembers(item, at, Sint16(type));
       std::string name = m[ObjectSlot("name")] ? String(*m[ObjectSlot("name")], at + "/name") : "";
+      // The active layer and layer links name their layer.
+      if (type == kLayerType && !fLayerNames.insert(name).second)
+        Fail(m[ObjectSlot("name")] ? at + "/name" : at,
+             name.empty() ? "a second layer without a name" : "a second layer named \"" + name + "\"");
       HostObject* o = fDoc.NewObject(Sint16(type), named ? name : std::string(), parent);
       if (!named) o->name = std::move(name);  // named, so given its unique ID, when placed
       if (m[ObjectSlot("class")]) o->classId = ClassNamed(*m[ObjectSlot("class")], at + "/class");
@@ -427,7 +474,8 @@ class DocumentReader::Impl {
   }
 
   std::vector<WorldPt3> Vertices(const Json& list, const std::string& place) const {
-    if (!list.is_array() || list.size() > kMaxVertices) Fail(place, "expected a list of [x, y, z]");
+    if (!list.is_array()) Fail(place, "expected a list of [x, y, z]");
+    if (list.size() > kMaxVertices) Fail(place, VertexLimitProblem());
     std::vector<WorldPt3> out;
     out.reserve(list.size());
     for (size_t k = 0; k < list.size(); ++k) {
@@ -538,6 +586,7 @@ class DocumentReader::Impl {
   std::string fFile;
   Document& fDoc;
   std::vector<Pending> fPendingDefinitions;
+  std::unordered_set<std::string> fLayerNames;
   HostObject fWaiting;  // the parent of objects read ahead, outside the document
   size_t fPlaced = 0;
   bool fTexturesAhead = false, fClassesAhead = false;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <iterator>
+#include <string>
 #include <nlohmann/json.hpp>
 #include <string_view>
 
@@ -23,8 +24,15 @@ inline constexpr size_t kMaxDepth = 64;
 // A drawing object's type code; lower codes are the header and data objects.
 inline constexpr int kMinObjectType = 2;
 inline constexpr int kMaxObjectType = 32767;
-// The vertices of one polygon (an object's or a mesh polygon's).
+// The vertices of one polygon (an object's or a mesh polygon's); a list
+// that passes the limit is refused at once.
 inline constexpr size_t kMaxVertices = 32767;
+inline std::string VertexLimitProblem() {
+  return "a polygon has at most " + std::to_string(kMaxVertices) + " vertices; this one has " +
+         std::to_string(kMaxVertices + 1) + " or more";
+}
+// The top level holds layers and symbol definitions, and only it holds
+// layers; layer names are unique. Any JSON object gives a member once.
 
 // The members each kind of JSON object of the file may have.
 using Members = std::initializer_list<const char*>;

@@ -61,11 +61,14 @@ void LibraryParse(std::string_view text, const std::string& fileName, TreeBuilde
   try {
     Json::sax_parse(text.begin(), text.end(), &events);
   } catch (const nlohmann::json::parse_error& e) {
-    std::string what = e.what();
-    size_t colon = what.rfind(": ");
-    std::string problem = colon == std::string::npos ? what : what.substr(colon + 2);
+    // "[json.exception.parse_error.101] parse error at line 1, column 5: DESCRIPTION",
+    // where the description ends with the bytes last read.
+    const std::string what = e.what();
+    const size_t start = what.find("parse error");
+    const size_t colon = start == std::string::npos ? std::string::npos : what.find(": ", start);
+    const std::string problem = colon == std::string::npos ? what : what.substr(colon + 2);
     throw DrawingFileError(fileName + ": at " + LineAndColumn(text, e.byte ? e.byte - 1 : 0) +
-                           ": not valid JSON: " + problem);
+                           ": not valid JSON: " + Printable(problem));
   }
 }
 

@@ -32,7 +32,9 @@ class TreeBuilder {
   bool start_array(std::size_t) { return Open(Json::value_t::array); }
   bool key(std::string& k) {
     Level& top = fStack.back();
-    fSlot = &(*top.value)[k];
+    auto [member, added] = top.value->get_ref<Json::object_t&>().emplace(k, nullptr);
+    if (!added) FailAt(fFile, PointerTo(fStack.size() - 1) + "/" + k, "a second member of this name");
+    fSlot = &member->second;
     top.key = k;
     return true;
   }
@@ -99,7 +101,7 @@ class TreeBuilder {
   size_t readAhead() const { return fReadAhead; }
 
  private:
-  enum Kind { kOther, kObjectList, kDrawingObject };
+  enum Kind { kOther, kObjectList, kDrawingObject, kMeshList, kMeshPolygon, kVertexList };
   struct Level {
     Json* value;
     Kind kind;
@@ -121,6 +123,9 @@ class TreeBuilder {
     }
     Json& top = *fStack.back().value;
     if (top.is_array()) {
+      // Refused as soon as it passes the limit, before a huge list is held.
+      if (top.size() >= kMaxVertices && fStack.back().kind == kVertexList)
+        FailAt(fFile, PointerTo(fStack.size() - 1), VertexLimitProblem());
       top.push_back(std::move(v));
       return &top.back();
     }
@@ -139,10 +144,16 @@ class TreeBuilder {
         } else if (parent.kind == kDrawingObject && parent.key == "children") {
           kind = kObjectList;
           depth = parent.depth + 1;
+        } else if ((parent.kind == kDrawingObject || parent.kind == kMeshPolygon) && parent.key == "vertices") {
+          kind = kVertexList;
+        } else if (parent.kind == kDrawingObject && parent.key == "mesh") {
+          kind = kMeshList;
         }
       } else if (type == Json::value_t::object && parent.kind == kObjectList) {
         kind = kDrawingObject;
         depth = parent.depth;
+      } else if (type == Json::value_t::object && parent.kind == kMeshList) {
+        kind = kMeshPolygon;
       }
     }
     Json* value = Put(Json(type));
@@ -157,9 +168,12 @@ class TreeBuilder {
 
   // The JSON pointer of the value that just ended (the stack holds its
   // containers).
-  std::string Place() const {
+  std::string Place() const { return PointerTo(fStack.size()); }
+  // The JSON pointer of the value the first `levels` of the stack lead to.
+  std::string PointerTo(size_t levels) const {
     std::string place;
-    for (const Level& level : fStack) {
+    for (size_t i = 0; i < levels; ++i) {
+      const Level& level = fStack[i];
       place += '/';
       place += level.value->is_object() ? level.key : std::to_string(level.value->size() - 1 + level.collapsed);
     }
@@ -167,7 +181,7 @@ class TreeBuilder {
   }
 
   Json& fRoot;
-  [[maybe_unused]] const std::string& fFile;
+  const std::string& fFile;
   DocumentReader* fAhead;
   std::vector<Level> fStack;
   Json* fSlot = nullptr;
