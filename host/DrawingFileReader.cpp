@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <fstream>
+#include <new>
 #include <string_view>
 
 #include "host/DrawingFile.h"
@@ -49,15 +50,28 @@ std::unique_ptr<Document> Parse(std::string_view text, const std::string& fileNa
   return doc;
 }
 
+// Memory running out is reported as the file's error, once all that was
+// read has been let go.
+template <class Read>
+std::unique_ptr<Document> OutOfMemoryReported(const std::string& fileName, Read&& read) {
+  try {
+    return read();
+  } catch (const std::bad_alloc&) {
+    throw DrawingFileError("out of memory while reading " + fileName);
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<Document> ParseDrawing(const std::string& text, const std::string& fileName) {
-  if (auto doc = Parse(text, fileName, true)) return doc;
-  return Parse(text, fileName, false);
+  return OutOfMemoryReported(fileName, [&] {
+    if (auto doc = Parse(text, fileName, true)) return doc;
+    return Parse(text, fileName, false);
+  });
 }
 
 std::unique_ptr<Document> ParseDrawingTree(const std::string& text, const std::string& fileName) {
-  return Parse(text, fileName, false);
+  return OutOfMemoryReported(fileName, [&] { return Parse(text, fileName, false); });
 }
 
 namespace {
@@ -98,7 +112,7 @@ std::string ReadText(const fs::path& file) {
 
 }  // namespace
 
-std::unique_ptr<Document> LoadDrawing(const fs::path& file) {
+static std::unique_ptr<Document> LoadFile(const fs::path& file) {
   // A large drawing is first read by the fast path from pages given back as
   // it goes, so that its text and its document are never held at once;
   // anything that path does not take reads the file again the old way.
@@ -112,6 +126,10 @@ std::unique_ptr<Document> LoadDrawing(const fs::path& file) {
       if (auto doc = Parse(std::string_view(buffer.data(), size_t(size)), file.string(), true, true)) return doc;
   }
   return ParseDrawing(ReadText(file), file.string());
+}
+
+std::unique_ptr<Document> LoadDrawing(const fs::path& file) {
+  return OutOfMemoryReported(file.string(), [&] { return LoadFile(file); });
 }
 
 }  // namespace host

@@ -20,6 +20,10 @@ class TreeBuilder {
  public:
   TreeBuilder(Json& root, const std::string& fileName, DocumentReader* ahead)
       : fRoot(root), fFile(fileName), fAhead(ahead) {}
+  // Empties the tree, so that it goes even when memory has run out.
+  ~TreeBuilder() { Teardown(fRoot); }
+  TreeBuilder(const TreeBuilder&) = delete;
+  TreeBuilder& operator=(const TreeBuilder&) = delete;
 
   bool null() { return Value(nullptr); }
   bool boolean(bool v) { return Value(v); }
@@ -65,6 +69,7 @@ class TreeBuilder {
     // counts them, so that a large layer's list stays small.
     Level& list = fStack.back();
     auto& items = list.value->get_ref<Json::array_t&>();
+    Teardown(items.back());
     if (items.size() >= 2 && items[items.size() - 2].is_binary()) {
       auto& mark = items[items.size() - 2].get_binary();
       mark.set_subtype(mark.subtype() + 1);
@@ -156,6 +161,8 @@ class TreeBuilder {
         kind = kMeshPolygon;
       }
     }
+    // Room to tear down a tree as deep as the stack goes.
+    if (fStack.size() >= fSpare.capacity()) fSpare.reserve(2 * fStack.size() + 16);
     Json* value = Put(Json(type));
     // Most lists and objects of a drawing are short (a point's three
     // numbers, a polygon's few corners): room for them at once saves the
@@ -180,10 +187,39 @@ class TreeBuilder {
     return place;
   }
 
+  // Empties a value from its leaves up. The library's own destruction of a
+  // container allocates (a stack of its items), and the program ends when
+  // that fails; this allocates nothing.
+  void Teardown(Json& value) noexcept {
+    if (!value.is_structured()) return;
+    fSpare.clear();
+    fSpare.push_back(&value);
+    while (!fSpare.empty()) {
+      Json& c = *fSpare.back();
+      Json* inner = nullptr;
+      if (c.is_array()) {
+        auto& items = c.get_ref<Json::array_t&>();
+        while (!items.empty() && !inner) {
+          if (items.back().is_structured() && !items.back().empty()) inner = &items.back();
+          else items.pop_back();
+        }
+      } else {
+        auto& members = c.get_ref<Json::object_t&>();
+        while (!members.empty() && !inner) {
+          if (members.back().second.is_structured() && !members.back().second.empty()) inner = &members.back().second;
+          else members.pop_back();
+        }
+      }
+      if (inner) fSpare.push_back(inner);
+      else fSpare.pop_back();
+    }
+  }
+
   Json& fRoot;
   const std::string& fFile;
   DocumentReader* fAhead;
   std::vector<Level> fStack;
+  std::vector<Json*> fSpare;  // for Teardown: as deep as the stack has been
   Json* fSlot = nullptr;
   bool fAheadFailed = false;
   size_t fReadAhead = 0;
