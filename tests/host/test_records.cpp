@@ -226,6 +226,8 @@ TEST(HostRecordFile, MalformedRecordsNameThePlace) {
        "/objects/0/children/0/records/0/values/X: no field of this name"},
       {"value of another type", R"([{"name": "A", "fields": [{"name": "F", "style": "boolean"}]}])",
        R"([{"format": "A", "values": {"F": 1}}])", "/objects/0/children/0/records/0/values/F: expected true or false"},
+      {"control character in a name", "[]", R"([{"format": "\u0007Gone"}])",
+       "/objects/0/children/0/records/0/format: no record format named \"\\x07Gone\""},
   };
   for (const Case& c : cases) {
     std::string text = std::string(R"({"format": "solvane-drawing", "version": 1, "recordFormats": )") + c.formats +
