@@ -4,6 +4,7 @@
 #include <set>
 
 #include "host/DrawingFile.h"
+#include "host/DrawingFileDocument.h"
 #include "host/Records.h"
 
 namespace host {
@@ -16,7 +17,7 @@ class RecordReader {
   RecordReader(const std::string& file, Document& doc) : fFile(file), fDoc(doc) {}
 
   [[noreturn]] void Fail(const std::string& place, const std::string& problem) const {
-    throw DrawingFileError(fFile + ": at " + place + ": " + problem);
+    drawing_file::FailAt(fFile, place, problem);
   }
 
   void Members(const RecordJson& j, const std::string& place, std::initializer_list<const char*> allowed) const {

@@ -161,8 +161,8 @@ TEST(DrawingFile, RoundTripKeepsWallsExtrudesAndWorkingPlanes) {
   EXPECT_EQ(e->planarRef(), 7);
   EXPECT_EQ(w->planarRef(), -1);
 
-  EXPECT_THROW(host::ParseDrawing(R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 68,
-      "wall": {"breaks": [{"type": 1, "position": 0, "object": 0}]}}]})", "bad.json"), DrawingFileError);
+  EXPECT_THROW(host::ParseDrawing(R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 31, "children": [
+      {"type": 68, "wall": {"breaks": [{"type": 1, "position": 0, "object": 0}]}}]}]})", "bad.json"), DrawingFileError);
   EXPECT_THROW(host::ParseDrawing(R"({"format": "solvane-drawing", "version": 1, "planarRefs": {"0": {}}})",
                                   "bad.json"), DrawingFileError);
 }
@@ -336,8 +336,8 @@ TEST(DrawingFile, MalformedFilesNameFilePlaceAndProblem) {
       {"unknown class", R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 31, "class": "X"}]})",
        "/objects/0/class: no class named \"X\""},
       {"unknown texture part name",
-       R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 25, "textures": {"3": "Y"}}]})",
-       "/objects/0/textures/3: no texture named \"Y\""},
+       R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 31, "children": [{"type": 25, "textures": {"3": "Y"}}]}]})",
+       "/objects/0/children/0/textures/3: no texture named \"Y\""},
       {"bad variable type",
        R"({"format": "solvane-drawing", "version": 1, "programVariables": {"240": {"type": "blob", "value": 1}}})",
        "/programVariables/240/type: unknown variable type"},
@@ -345,17 +345,17 @@ TEST(DrawingFile, MalformedFilesNameFilePlaceAndProblem) {
        R"({"format": "solvane-drawing", "version": 1, "realSettings": {"x": 1}})",
        "/realSettings/x: a key here is a number"},
       {"missing definition",
-       R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 15, "definition": "Gone"}]})",
-       "/objects/0/definition: no symbol definition named \"Gone\""},
+       R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 31, "children": [{"type": 15, "definition": "Gone"}]}]})",
+       "/objects/0/children/0/definition: no symbol definition named \"Gone\""},
       {"parametric format not a text",
-       R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 86, "parametricFormat": 5}]})",
-       "/objects/0/parametricFormat: expected a text"},
+       R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 31, "children": [{"type": 86, "parametricFormat": 5}]}]})",
+       "/objects/0/children/0/parametricFormat: expected a text"},
       {"short vertex",
-       R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 25, "vertices": [[1, 2]]}]})",
-       "/objects/0/vertices/0: expected a list of 3 numbers"},
+       R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 31, "children": [{"type": 25, "vertices": [[1, 2]]}]}]})",
+       "/objects/0/children/0/vertices/0: expected a list of 3 numbers"},
       {"texture part of a polygon out of range",
-       R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 24, "mesh": [{"vertices": [], "part": 0}]}]})",
-       "/objects/0/mesh/0/part: out of range"},
+       R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 31, "children": [{"type": 24, "mesh": [{"vertices": [], "part": 0}]}]}]})",
+       "/objects/0/children/0/mesh/0/part: out of range"},
       {"colour channel too large",
        R"({"format": "solvane-drawing", "version": 1, "palette": [[0, 0, 70000]]})",
        "/palette/0/2: out of range"},
@@ -367,6 +367,51 @@ TEST(DrawingFile, MalformedFilesNameFilePlaceAndProblem) {
       {"negative number beyond a double",
        R"({"format": "solvane-drawing", "version": 1, "view": {"center": [-2e400, 0]}})",
        "line 1, column 65: number out of range: -2e400"},
+      // the library holds an unsigned value there, which must not wrap to -1
+      {"integer above the signed 64-bit range",
+       R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 31, "children": [{"type": 25, "visibility": 18446744073709551615}]}]})",
+       "/objects/0/children/0/visibility: out of range -1 to 2"},
+      {"member given twice in a drawing object",
+       R"({"format": "solvane-drawing", "version": 1, "objects": [
+           {"type": 31, "children": [{"type": 25, "name": "lost"}], "children": [{"type": 25, "name": "kept"}]}]})",
+       "/objects/0/children: a second member of this name"},
+      {"member given twice in a polygon read ahead",
+       R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 31, "children": [
+           {"type": 25}, {"type": 25, "closed": true, "closed": false}]}]})",
+       "/objects/0/children/1/closed: a second member of this name"},
+      {"list given twice in the root",
+       R"({"format": "solvane-drawing", "version": 1, "classes": [{"name": "A"}], "classes": [{"name": "B"}]})",
+       "/classes: a second member of this name"},
+      {"member given twice in a value", R"({"format": "solvane-drawing", "version": 1, "view": {"center": [0, 0], "center": [1, 1]}})",
+       "/view/center: a second member of this name"},
+      {"two layers of a name",
+       R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 31, "name": "L"}, {"type": 16, "name": "L"},
+           {"type": 31, "name": "L"}], "activeLayer": "L"})",
+       "/objects/2/name: a second layer named \"L\""},
+      {"two layers without a name",
+       R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 31}, {"type": 31, "children": []}]})",
+       "/objects/1: a second layer without a name"},
+      {"layer inside a layer",
+       R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 31, "children": [{"type": 25}, {"type": 31}]}]})",
+       "/objects/0/children/1: a layer inside another object"},
+      {"layer inside a group",
+       R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 31, "children": [
+           {"type": 11, "children": [{"type": 31, "name": "Inner", "children": []}]}]}]})",
+       "/objects/0/children/0/children/0: a layer inside another object"},
+      {"drawing object outside every layer",
+       R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 31}, {"type": 25, "vertices": []}]})",
+       "/objects/1: an object of type 25 outside every layer"},
+      {"ill-formed UTF-8", "{\"format\": \"Wa\xff\"}",
+       "line 1, column 15: not valid JSON: syntax error while parsing value - invalid string: ill-formed UTF-8 byte; "
+       "last read: '\"Wa\\xff'"},
+      {"lone surrogate", R"({"format": "\ud800x"})",
+       "not valid JSON: syntax error while parsing value - invalid string: surrogate U+D800..U+DBFF must be followed "
+       "by U+DC00..U+DFFF; last read: '\"\\ud800x'"},
+      {"invalid literal", "{\"format\": N}",
+       "line 1, column 12: not valid JSON: syntax error while parsing value - invalid literal; last read: '\"format\": N'"},
+      {"control character in a name",
+       "{\"format\": \"solvane-drawing\", \"version\": 1, \"activeLayer\": \"\\u001b[2J\"}",
+       "/activeLayer: no layer named \"\\x1b[2J\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -377,6 +422,40 @@ TEST(DrawingFile, MalformedFilesNameFilePlaceAndProblem) {
       std::string message = e.what();
       EXPECT_EQ(message.rfind("bad.json: at ", 0), 0u) << message;
       EXPECT_NE(message.find(c.expected), std::string::npos) << message;
+    }
+  }
+}
+
+// A polygon is refused as soon as its list passes the vertex limit: what
+// follows the first vertex too many is never read (here it is not JSON).
+TEST(DrawingFile, APolygonPastTheVertexLimitIsRefusedAtOnce) {
+  std::string full;
+  for (int i = 0; i < 32767; ++i) full += "[0, 0, " + std::to_string(i) + "],";
+  full.pop_back();
+  const std::string head = R"({"format": "solvane-drawing", "version": 1, "objects": [{"type": 31, "children": [)";
+  const std::string tail = "]}]}]}";
+  const std::string tooMany = full + ", [ this is not JSON";
+  const std::string limit = ": a polygon has at most 32767 vertices; this one has 32768 or more";
+  struct Case {
+    std::string text;
+    std::string place;  // empty: loads
+  };
+  const Case cases[] = {
+      {head + R"({"type": 25, "vertices": [)" + full + tail, ""},
+      {head + R"({"type": 25, "vertices": [)" + tooMany, "/objects/0/children/0/vertices"},
+      {head + R"({"type": 25}, {"type": 25, "visibility": 0, "vertices": [)" + tooMany, "/objects/0/children/1/vertices"},
+      {head + R"({"type": 24, "mesh": [{"vertices": []}, {"vertices": [)" + tooMany, "/objects/0/children/0/mesh/1/vertices"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 130));
+    for (auto parse : {host::ParseDrawing, host::ParseDrawingTree}) {
+      try {
+        auto doc = parse(c.text, "big.json");
+        EXPECT_EQ(c.place, "");
+        EXPECT_EQ(doc->topLevel()[0]->children[0]->vertices.size(), 32767u);
+      } catch (const DrawingFileError& e) {
+        EXPECT_EQ(std::string(e.what()), "big.json: at " + c.place + limit);
+      }
     }
   }
 }
@@ -486,16 +565,11 @@ TEST(DrawingFile, ReadingAheadLoadsWhatTheWholeTreeLoads) {
              {"type": 86, "name": "v", "records": [{"format": "Later"}]},
              {"type": 15, "name": "s", "definition": "D"}]},
            {"type": 16, "name": "D", "children": [{"type": 25, "name": "in D"}]}]})",
-      // a member list given twice: the later one counts
-      R"({"format": "solvane-drawing", "version": 1, "objects": [
-           {"type": 31, "children": [{"type": 25, "name": "lost"}], "children": [{"type": 25, "name": "kept"}]}]})",
       // resources in the host's order, read before the objects that use them
       R"({"format": "solvane-drawing", "version": 1, "textures": [{"name": "Brick"}],
          "classes": [{"name": "Walls", "texture": "Brick"}], "objects": [{"type": 31, "children": [
            {"type": 25, "name": "a", "class": "Walls", "textures": {"3": "Brick"}}, {"type": 25, "class": "None"}]}]})",
-      // classes given twice (the later list counts), a class naming a texture that comes later
-      R"({"format": "solvane-drawing", "version": 1, "classes": [{"name": "A"}], "classes": [{"name": "B"}],
-         "objects": [{"type": 31, "children": [{"type": 25, "class": "B"}]}]})",
+      // a class naming a texture that comes later
       R"({"format": "solvane-drawing", "version": 1, "classes": [{"name": "W", "texture": "T"}],
          "textures": [{"name": "T"}], "objects": [{"type": 31, "children": [{"type": 25, "class": "W"}]}]})",
   };

@@ -219,17 +219,19 @@ TEST(HostRecordFile, MalformedRecordsNameThePlace) {
        R"([{"name": "A", "fields": [{"name": "F", "style": "text", "choices": [{"text": "x"}]}]}])", "[]",
        "/recordFormats/0/fields/0/choices/0/value: missing"},
       {"record of no format", "[]", R"([{"format": "Gone"}])",
-       "/objects/0/records/0/format: no record format named \"Gone\""},
+       "/objects/0/children/0/records/0/format: no record format named \"Gone\""},
       {"second record of a format", R"([{"name": "A"}])", R"([{"format": "A"}, {"format": "a"}])",
-       "/objects/0/records/1/format: a second record"},
+       "/objects/0/children/0/records/1/format: a second record"},
       {"value of no field", R"([{"name": "A"}])", R"([{"format": "A", "values": {"X": 1}}])",
-       "/objects/0/records/0/values/X: no field of this name"},
+       "/objects/0/children/0/records/0/values/X: no field of this name"},
       {"value of another type", R"([{"name": "A", "fields": [{"name": "F", "style": "boolean"}]}])",
-       R"([{"format": "A", "values": {"F": 1}}])", "/objects/0/records/0/values/F: expected true or false"},
+       R"([{"format": "A", "values": {"F": 1}}])", "/objects/0/children/0/records/0/values/F: expected true or false"},
+      {"control character in a name", "[]", R"([{"format": "\u0007Gone"}])",
+       "/objects/0/children/0/records/0/format: no record format named \"\\x07Gone\""},
   };
   for (const Case& c : cases) {
     std::string text = std::string(R"({"format": "solvane-drawing", "version": 1, "recordFormats": )") + c.formats +
-                       R"(, "objects": [{"type": 86, "records": )" + c.records + "}]}";
+                       R"(, "objects": [{"type": 31, "children": [{"type": 86, "records": )" + c.records + "}]}]}";
     try {
       host::ParseDrawing(text, "bad.json");
       ADD_FAILURE() << c.name << ": loaded " << text;
@@ -241,7 +243,7 @@ TEST(HostRecordFile, MalformedRecordsNameThePlace) {
   }
   // The shorthand names a parametric format only.
   EXPECT_THROW(host::ParseDrawing(R"({"format": "solvane-drawing", "version": 1, "recordFormats": [{"name": "A"}],
-                                      "objects": [{"type": 86, "parametricFormat": "A"}]})",
+                                      "objects": [{"type": 31, "children": [{"type": 86, "parametricFormat": "A"}]}]})",
                                   "bad.json"),
                host::DrawingFileError);
 }
