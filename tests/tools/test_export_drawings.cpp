@@ -89,6 +89,7 @@ struct Export {
   std::vector<SlvVec3> points;
   std::vector<std::vector<SlvVec3>> faces;  // each face's points
   int shaders = 0;
+  std::vector<std::string> shaderNames;
 
   // The lowest x or z of each face, in order.
   std::vector<double> Lowest(double SlvVec3::*axis) const {
@@ -114,13 +115,19 @@ class ExportDrawings : public ::testing::Test {
   // Exports the drawing into a new scene: ReplaceLights, SelectedObjOnly as
   // given, NewFileMode, no export_all_colors, library version 8.
   Export Run(const Json& drawing, bool selectedOnly = false) {
-    Export e;
-    const std::string file = dir + "/drawing.json", scene = dir + "/scene.slv";
+    const std::string file = dir + "/drawing.json";
     std::ofstream(file) << drawing.dump();
+    return RunFile(file, std::string("true ") + (selectedOnly ? "true" : "false") + " true false 8");
+  }
+  // The same for a drawing file, with the routine's five arguments and any
+  // further options of slvhost.
+  Export RunFile(const std::string& file, const std::string& arguments, const std::string& options = "") {
+    Export e;
+    const std::string scene = dir + "/scene.slv";
     std::remove(scene.c_str());
     const testing_support::CommandOutcome o = testing_support::RunCommand(
-        std::string("'") + SLVHOST + "' call '" + file + "' SLV_Export_8 true " + (selectedOnly ? "true" : "false") +
-            " true false 8 --save-as '" + scene + "'",
+        std::string("'") + SLVHOST + "' call '" + file + "' SLV_Export_8 " + arguments + " --save-as '" + scene +
+            "' " + options,
         dir);
     e.status = o.status;
     e.out = o.out;
@@ -134,6 +141,7 @@ class ExportDrawings : public ::testing::Test {
       return e;
     }
     e.shaders = manager->propertiesManager()->count();
+    for (int i = 0; i < e.shaders; ++i) e.shaderNames.push_back(manager->propertiesManager()->get(i)->identity()->name());
     for (int o = 0; o < manager->objects()->count(); ++o) {
       ISlvGeometry* g = manager->objects()->get(o);
       for (int i = 0; i < g->points()->count(); ++i) e.points.push_back(*g->points()->get(i));
@@ -249,6 +257,31 @@ TEST_F(ExportDrawings, AVisibleLayerThatIsAlsoLinkedIsExportedBothWays) {
   // layer. A hidden layer gives nothing, linked or not.
   EXPECT_EQ(e.FaceX(), (std::vector<double>{10, 0}));
   EXPECT_EQ(e.FaceZ(), (std::vector<double>{120, 100}));
+}
+
+// ---- Colour mode ------------------------------------------------------------------
+
+// The example of the drawing format's colour table: red has the material
+// "Brick"; green and blue have none.
+TEST_F(ExportDrawings, AllColoursGiveEveryColourWithoutAMaterialANewOneAndTheDocumentKeepsThem) {
+  const std::string example = std::string(SLV_SOURCE_DIR) + "/examples/colors.drawing.json";
+  Export own = RunFile(example, "true false true false 8");
+  EXPECT_EQ(own.out, "0\n") << own.err;
+  EXPECT_EQ(own.faces.size(), 1u) << "only the colour with a material";
+  EXPECT_EQ(own.shaderNames, (std::vector<std::string>{"Brick"}));
+
+  const std::string after = dir + "/after.drawing.json";
+  Export all = RunFile(example, "true false true true 8", "--save-drawing '" + after + "'");
+  EXPECT_EQ(all.out, "0\n") << all.err;
+  EXPECT_EQ(all.faces.size(), 3u);
+  EXPECT_EQ(all.shaderNames, (std::vector<std::string>{"Brick", "Color 31", "Color 6"}));
+
+  // The table written back holds the new materials (in its own order).
+  Export again = RunFile(after, "true false true false 8");
+  EXPECT_EQ(again.out, "0\n") << again.err;
+  EXPECT_EQ(again.faces.size(), 3u);
+  std::sort(again.shaderNames.begin(), again.shaderNames.end());
+  EXPECT_EQ(again.shaderNames, (std::vector<std::string>{"Brick", "Color 31", "Color 6"}));
 }
 
 // ---- Texture mode -----------------------------------------------------------------
