@@ -167,9 +167,7 @@ Boolean ValidClass(CallBackPtr cbp, InternalIndex classID) {
 
 InternalIndex MaxClassID(CallBackPtr cbp) {
   Count(cbp);
-  InternalIndex max = 0;
-  for (const HostClass& c : Doc(cbp).classes()) max = std::max(max, c.id);
-  return max;
+  return Doc(cbp).classes().back().id;  // IDs only grow
 }
 
 void ClassIDToName(CallBackPtr cbp, InternalIndex classID, TXString& name) {
@@ -231,9 +229,8 @@ InternalIndex NameToInternalIndexN(CallBackPtr cbp, const TXString& name) {
   std::string text = name.ToUTF8();
   for (const HostTexture& t : Doc(cbp).textures())
     if (t.name == text) return t.index;
-  for (const HostClass& c : Doc(cbp).classes())
-    if (c.name == text) return c.id;
-  return 0;
+  const HostClass* c = Doc(cbp).FindClassByName(text);
+  return c ? c->id : 0;
 }
 
 MCObjectHandle FirstMemberObj(CallBackPtr cbp, MCObjectHandle h) {

@@ -43,7 +43,10 @@ class FileChooser : public VCOMImpl<IFileChooser> {
  private:
   VCOMError Run() {
     fChosen.clear();
-    if (fHost.fileChoices().empty()) return kVCOMError_Failed;
+    if (fHost.fileChoices().empty()) {
+      ++fHost.unansweredFileDialogs;
+      return kVCOMError_Failed;
+    }
     Host::FileChoice choice = fHost.fileChoices().front();
     fHost.fileChoices().pop_front();
     if (choice.cancel) return kVCOMError_Failed;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace host {
 
@@ -41,21 +42,30 @@ Document::Document() : fPalette(DefaultPalette()) {
   header->type = kDrawingHeaderType;
   fHeader = Adopt(std::move(header));
   fClasses.push_back({1, "None", kVisibilityVisible, {}, 0});
+  fClassByName.emplace("None", 1);
   fNoneClass = 1;
 }
 
 InternalIndex Document::AddClass(const std::string& name, Sint16 visibility) {
-  for (const HostClass& c : fClasses)
-    if (c.name == name) return c.id;
-  InternalIndex id = fClasses.back().id + 1;
+  InternalIndex id = InternalIndex(fClasses.size() + 1);
+  auto [it, added] = fClassByName.emplace(name, id);
+  if (!added) return it->second;
   fClasses.push_back({id, name, visibility, {}, 0});
   return id;
 }
 
+const HostClass* Document::FindClass(InternalIndex id) const {
+  if (id < 1 || size_t(id) > fClasses.size()) return nullptr;
+  return &fClasses[size_t(id) - 1];
+}
+
 HostClass* Document::FindClass(InternalIndex id) {
-  for (HostClass& c : fClasses)
-    if (c.id == id) return &c;
-  return nullptr;
+  return const_cast<HostClass*>(std::as_const(*this).FindClass(id));
+}
+
+const HostClass* Document::FindClassByName(const std::string& name) const {
+  auto it = fClassByName.find(name);
+  return it == fClassByName.end() ? nullptr : &fClasses[size_t(it->second) - 1];
 }
 
 InternalIndex Document::AddTexture(const std::string& name) {

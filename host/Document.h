@@ -190,6 +190,8 @@ class Document {
   // adding one with a name already in use gives the existing one.
   InternalIndex AddClass(const std::string& name, Sint16 visibility = kVisibilityVisible);
   HostClass* FindClass(InternalIndex id);
+  const HostClass* FindClass(InternalIndex id) const;
+  const HostClass* FindClassByName(const std::string& name) const;
   const std::vector<HostClass>& classes() const { return fClasses; }
   InternalIndex noneClassId() const { return fNoneClass; }
   InternalIndex AddTexture(const std::string& name);
@@ -272,7 +274,9 @@ class Document {
   std::vector<HostObject*> fTopLevel;
   HostObject* fHeader = nullptr;
   bool fChanged = false;
+  // Class IDs run from 1 without gaps, so an ID is its place plus 1.
   std::vector<HostClass> fClasses;
+  std::unordered_map<std::string, InternalIndex> fClassByName;
   InternalIndex fNoneClass = 0;
   std::vector<HostTexture> fTextures;
   std::vector<RGBColor> fPalette;

@@ -246,8 +246,7 @@ class DocumentReader::Impl {
 
   InternalIndex ClassNamed(const Json& j, const std::string& place) {
     std::string name = String(j, place);
-    for (const HostClass& c : fDoc.classes())
-      if (c.name == name) return c.id;
+    if (const HostClass* c = fDoc.FindClassByName(name)) return c->id;
     Fail(place, "no class named \"" + name + "\"");
   }
 
@@ -259,8 +258,7 @@ class DocumentReader::Impl {
       Object(item, at, kClassMembers);
       std::string name = String(Member(item, at, "name"), at + "/name");
       if (name.empty()) Fail(at + "/name", "a class needs a name");
-      bool known = false;
-      for (const HostClass& c : fDoc.classes()) known = known || c.name == name;
+      bool known = fDoc.FindClassByName(name) != nullptr;
       // The None class is always there; the file may still give its settings.
       if (known && name != fDoc.FindClass(fDoc.noneClassId())->name) Fail(at + "/name", "a second class of this name");
       HostClass* c = fDoc.FindClass(fDoc.AddClass(name));
@@ -328,9 +326,8 @@ class DocumentReader::Impl {
     if (p.type == kLayerType) return false;  // misplaced: read the general way, which names the fault
     InternalIndex classId = fDoc.noneClassId();
     if (p.hasClass) {
-      auto c = std::find_if(fDoc.classes().begin(), fDoc.classes().end(),
-                            [&](const HostClass& k) { return k.name == p.className; });
-      if (c == fDoc.classes().end()) return false;
+      const HostClass* c = fDoc.FindClassByName(p.className);
+      if (!c) return false;
       classId = c->id;
     }
     HostObject* o = fDoc.NewObject(p.type, std::string(), &fWaiting);

@@ -112,6 +112,8 @@ class Host {
     std::string path;
   };
   std::deque<FileChoice>& fileChoices() { return fFileChoices; }
+  // File dialogs cancelled because no answer was left.
+  int unansweredFileDialogs = 0;
 
   // The yes/no questions asked, oldest first, and the answers the user
   // gives them (true yes), oldest first; with none left the answer is no.

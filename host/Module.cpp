@@ -198,7 +198,7 @@ bool ParseArgument(const std::string& text, Sint16 type, VSArgValue& out, std::s
     if (text == "true" || text == "1" || text == "TRUE" || text == "True") out.boolValue = true;
     else if (text == "false" || text == "0" || text == "FALSE" || text == "False") out.boolValue = false;
     else {
-      error = "\"" + text + "\" is not a Boolean (true or false)";
+      error = "\"" + text + "\" is not a Boolean (true, True, TRUE or 1; false, False, FALSE or 0)";
       return false;
     }
     return true;

@@ -48,5 +48,5 @@ constexpr Sint16 kTraverseSelected = 0;
 constexpr Sint16 kTraverseSelectedAndInside = 1;
 constexpr Sint16 kTraverseAll = 2;
 constexpr Sint16 kTraverseDescend = 4;       // also the members of groups and plug-in objects
-constexpr Sint16 kTraverseAllLayers = 64;    // every layer, not only the active one
+constexpr Sint16 kTraverseAllLayers = 64;    // the hidden layers too, not only those shown
 constexpr Sint16 kTraverseSymbolDefs = 128;  // also the symbol definitions and their members

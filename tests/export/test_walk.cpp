@@ -298,8 +298,23 @@ TEST_F(WalkTest, LightsAreCollectedUnderTheirContainersMatrices) {
   hidden->visibility = kVisibilityInvisible;
   Light(hidden);
 
+  // A link inside a link turned a quarter about z: the inner placement comes
+  // first, so its offset turns with the outer link.
+  HostObject* middle = doc().NewObject(kLayerType, "Middle", nullptr);
+  HostObject* inner = doc().NewObject(kLayerType, "Inner", nullptr);
+  HostObject* deep = Light(inner);
+  HostObject* turned = doc().NewObject(kLayerLinkType, "", layer);
+  turned->edit().definition = middle;
+  turned->edit().matrix = Offset(20, 0, 0);
+  turned->edit().matrix.mat[0][0] = turned->edit().matrix.mat[1][1] = 0;
+  turned->edit().matrix.mat[0][1] = 1;  // x becomes y
+  turned->edit().matrix.mat[1][0] = -1;
+  HostObject* innerLink = doc().NewObject(kLayerLinkType, "", middle);
+  innerLink->edit().definition = inner;
+  innerLink->edit().matrix = Offset(5, 0, 0);
+
   ExportPass();
-  ASSERT_EQ(run.lightCount, 4) << "the light in the invisible group is not collected";
+  ASSERT_EQ(run.lightCount, 6) << "the light in the invisible group is not collected";
   struct Expected {
     const char* name;
     HostObject* light;
@@ -308,9 +323,11 @@ TEST_F(WalkTest, LightsAreCollectedUnderTheirContainersMatrices) {
       {"top level", top, {0, 0, 0}},
       {"two groups deep", inGroup, {0, 0, 0}},
       {"through the layer link", linked, {10, 0, 0}},
+      {"through a link inside a turned link", deep, {20, 5, 0}},
       {"on its own layer", linked, {0, 0, 0}},
+      {"the inner layer on its own", deep, {0, 0, 0}},
   };
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 6; ++i) {
     const TLight& got = run.lights[i];
     EXPECT_EQ(got.handle, expected[i].light->handle()) << expected[i].name;
     EXPECT_EQ(got.matrix.offset, expected[i].offset)

@@ -496,7 +496,9 @@ TEST(DrawingFile, MembersOfOtherTypesAreRefused) {
 }
 
 TEST(DocumentDifference, NamesTheFirstPlaceTwoDocumentsDiffer) {
+  // The None class with a single setting of its own: a save must keep it.
   const char* text = R"({"format": "solvane-drawing", "version": 1, "textures": [{"name": "Brick"}],
+      "classes": [{"name": "None", "visibility": 2}],
       "objects": [
         {"type": 16, "name": "Chair"}, {"type": 16, "name": "Table"},
         {"type": 31, "name": "L", "layerScale": 50, "children": [
@@ -533,6 +535,8 @@ TEST(DocumentDifference, NamesTheFirstPlaceTwoDocumentsDiffer) {
       {"program variable", [](Document& d) { d.programVariables()[5] = TVariableBlock(Sint16(1)); },
        "programVariables"},
       {"export possible", [](Document& d) { d.exportPossible = false; }, "exportPossible"},
+      {"None class", [](Document& d) { d.FindClass(d.noneClassId())->visibility = kVisibilityVisible; },
+       "classes/0"},
   };
   auto original = host::ParseDrawing(text, "a.json");
   for (const Case& c : cases) {

@@ -121,13 +121,21 @@ class ExportDrawings : public ::testing::Test {
   Export Update(const Json& drawing) { return Call(drawing, false, true); }
 
   Export Call(const Json& drawing, bool selectedOnly, bool update) {
-    Export e;
-    const std::string file = dir + "/drawing.json", scene = dir + "/scene.slv";
+    const std::string file = dir + "/drawing.json";
     std::ofstream(file) << drawing.dump();
+    return RunFile(file, std::string("true ") + (selectedOnly ? "true" : "false") + (update ? " false" : " true") + " false 8",
+                   "", update);
+  }
+  // The same for a drawing file, with the routine's five arguments and any
+  // further options of slvhost; an update opens the scene the run before wrote.
+  Export RunFile(const std::string& file, const std::string& arguments, const std::string& options = "",
+                 bool update = false) {
+    Export e;
+    const std::string scene = dir + "/scene.slv";
     if (!update) std::remove(scene.c_str());
     const testing_support::CommandOutcome o = testing_support::RunCommand(
-        std::string("'") + SLVHOST + "' call '" + file + "' SLV_Export_8 true " + (selectedOnly ? "true" : "false") +
-            (update ? " false" : " true") + " false 8 " + (update ? "--open" : "--save-as") + " '" + scene + "'",
+        std::string("'") + SLVHOST + "' call '" + file + "' SLV_Export_8 " + arguments +
+            (update ? " --open '" : " --save-as '") + scene + "' " + options,
         dir);
     e.status = o.status;
     e.out = o.out;
@@ -334,6 +342,31 @@ TEST_F(ExportDrawings, FacesThatRepeatAPointLoseTheRepeatAndFacesLeftOutAddNoSha
   ExpectSoundFaces(u);
   EXPECT_EQ(u.indices, (std::vector<std::vector<std::uint32_t>>{{0, 1, 2}}));
   EXPECT_EQ(u.shaderNames, (std::vector<std::string>{"Square", "Line", "Kept"}));
+}
+
+// ---- Colour mode ------------------------------------------------------------------
+
+// The example of the drawing format's colour table: red has the material
+// "Brick"; green and blue have none.
+TEST_F(ExportDrawings, AllColoursGiveEveryColourWithoutAMaterialANewOneAndTheDocumentKeepsThem) {
+  const std::string example = std::string(SLV_SOURCE_DIR) + "/examples/colors.drawing.json";
+  Export own = RunFile(example, "true false true false 8");
+  EXPECT_EQ(own.out, "0\n") << own.err;
+  EXPECT_EQ(own.faces.size(), 1u) << "only the colour with a material";
+  EXPECT_EQ(own.shaderNames, (std::vector<std::string>{"Brick"}));
+
+  const std::string after = dir + "/after.drawing.json";
+  Export all = RunFile(example, "true false true true 8", "--save-drawing '" + after + "'");
+  EXPECT_EQ(all.out, "0\n") << all.err;
+  EXPECT_EQ(all.faces.size(), 3u);
+  EXPECT_EQ(all.shaderNames, (std::vector<std::string>{"Brick", "Color 31", "Color 6"}));
+
+  // The table written back holds the new materials (in its own order).
+  Export again = RunFile(after, "true false true false 8");
+  EXPECT_EQ(again.out, "0\n") << again.err;
+  EXPECT_EQ(again.faces.size(), 3u);
+  std::sort(again.shaderNames.begin(), again.shaderNames.end());
+  EXPECT_EQ(again.shaderNames, (std::vector<std::string>{"Brick", "Color 31", "Color 6"}));
 }
 
 // ---- Texture mode -----------------------------------------------------------------

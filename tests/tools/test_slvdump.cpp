@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
@@ -82,7 +83,9 @@ TEST_F(Slvdump, JsonHoldsEveryElementAndValue) {
   auto m = newManager();
   buildFullScene(m.get());
   // A cut sequence is one ill-formed sequence, so one replacement.
-  m->layers()->get(1)->identity()->setName("bad \xFF name \xE2\x82 \"quoted\"\n");
+  m->layers()->get(1)->identity()->setName("bad \xFF name \xE2\x82 \"quoted\"\n C:\\dir\\");
+  // JSON has no NaN or infinity.
+  *m->objects()->get(0)->points()->get(7) = SlvVec3{std::nan(""), HUGE_VAL, -HUGE_VAL};
   Outcome r = run("'" + saveScene(m.get(), "a.slv") + "'");
   ASSERT_EQ(0, r.status) << r.err;
   nlohmann::json j = nlohmann::json::parse(r.out);
@@ -90,7 +93,7 @@ TEST_F(Slvdump, JsonHoldsEveryElementAndValue) {
   EXPECT_EQ("1.0", j["format"]);
   EXPECT_EQ(3, j["readability"]);
   EXPECT_EQ("8.0.1", j["info"]["version"]);
-  EXPECT_EQ("bad \xEF\xBF\xBD name \xEF\xBF\xBD \"quoted\"\n", j["layers"][1]["name"]);
+  EXPECT_EQ("bad \xEF\xBF\xBD name \xEF\xBF\xBD \"quoted\"\n C:\\dir\\", j["layers"][1]["name"]);
 
   const auto& shader = j["shaders"][2];
   EXPECT_EQ(hex(m->propertiesManager()->get(2)->identity()->id()), shader["id"]);
@@ -102,6 +105,7 @@ TEST_F(Slvdump, JsonHoldsEveryElementAndValue) {
   EXPECT_EQ(1.5 * 8, object["points"][8][0]);
   EXPECT_EQ(-0.25 * 8, object["points"][8][1]);
   EXPECT_EQ(1e-300 * 8, object["points"][8][2]);
+  EXPECT_EQ(nlohmann::json::parse("[null, null, null]"), object["points"][7]);
   ASSERT_EQ(3u, object["faces"].size());
   const auto& face = object["faces"][1];
   EXPECT_EQ(2, face["material"]);
@@ -205,6 +209,15 @@ TEST_F(Slvdump, DashReadsStandardInputAndDoubleDashEndsOptions) {
   Outcome piped = run("-", scene);
   EXPECT_EQ(0, piped.status) << piped.err;
   EXPECT_EQ(run("'" + scene + "'").out, piped.out);
+  // A pipe by its path is read as "-" is.
+  for (const char* mode : {"", "--summary "}) {
+    Outcome byPath = run(std::string(mode) + "/dev/stdin", scene);
+    EXPECT_EQ(0, byPath.status) << mode << byPath.err;
+    EXPECT_EQ(run(std::string(mode) + "'" + scene + "'").out, byPath.out) << mode;
+  }
+  Outcome emptyPipe = run("/dev/stdin", "/dev/null");
+  EXPECT_EQ(1, emptyPipe.status);
+  EXPECT_EQ(0u, emptyPipe.err.find("slvdump: /dev/stdin: not a scene file")) << emptyPipe.err;
 
   Outcome text = run("- < /dev/null");
   EXPECT_EQ(1, text.status);

@@ -67,24 +67,32 @@ TEST_F(Slvhost, AnErrorCodeIsPrintedExplainedAndFailsTheRun) {
 }
 
 TEST_F(Slvhost, AnswersWithoutAnErrorCodeExitZero) {
+  const std::string unanswered = "slvhost: the file dialog had no answer left and was answered with cancel";
   struct Case {
     std::string args, out;
+    bool saysUnanswered = false;
   } cases[] = {
       {"call " + empty + " Check_SLV_Export_8", "true\n"},
       // Options in either form, anywhere among the words.
       {"call " + house + exportArgs + "--save-as='" + dir + "/a.slv'", "0\n"},
       {"--save-as '" + dir + "/b.slv' call " + house + exportArgs, "0\n"},
-      // A cancelled file dialog is no error.
+      // Each spelling of a Boolean the help names.
+      {"call " + house + " SLV_Export_8 1 False TRUE 0 8 --save-as='" + dir + "/c.slv'", "0\n"},
+      {"call " + house + " SLV_Export_8 True FALSE true false 8 --save-as='" + dir + "/d.slv'", "0\n"},
+      // A cancelled file dialog is no error; one left without an answer is
+      // cancelled and said.
       {"call " + house + exportArgs + "--cancel", "0\n"},
+      {"call " + house + exportArgs, "0\n", true},
   };
   for (const Case& c : cases) {
     Outcome r = run(c.args);
     EXPECT_EQ(0, r.status) << c.args << "\n" << r.err;
     EXPECT_EQ(c.out, r.out) << c.args;
+    EXPECT_EQ(c.saysUnanswered, r.err.find(unanswered) != std::string::npos) << c.args << "\n" << r.err;
     ExpectEveryMessageNamesTheProgram(r.err, c.args);
   }
-  std::ifstream a(dir + "/a.slv"), b(dir + "/b.slv");
-  EXPECT_TRUE(a.good() && b.good()) << "both exports wrote their scene";
+  for (const char* name : {"/a.slv", "/b.slv", "/c.slv", "/d.slv"})
+    EXPECT_TRUE(std::ifstream(dir + name).good()) << name << ": every export with a file wrote its scene";
 }
 
 TEST_F(Slvhost, BadUsageExitsTwoAndSaysWhy) {
@@ -102,9 +110,17 @@ TEST_F(Slvhost, BadUsageExitsTwoAndSaysWhy) {
       {"call " + house + exportArgs.substr(0, exportArgs.size() - 3) + " -8",
        "slvhost: unknown option -8 (a negative number goes after --)"},
       // After -- an option is an argument of the routine.
-      {"call " + empty + " Check_SLV_Export_8 -- --cancel", "slvhost: Check_SLV_Export_8 takes 0 argument(s)"},
+      {"call " + empty + " Check_SLV_Export_8 -- --cancel", "slvhost: Check_SLV_Export_8 takes no arguments; 1 given\n"},
+      {"call " + house + " SLV_Export_8 true false true false",
+       "slvhost: SLV_Export_8 takes 5 arguments (ReplaceLights, SelectedObjOnly, NewFileMode, export_all_colors, "
+       "vers_cslv); 4 given\n"},
       {"call " + house + exportArgs.substr(0, exportArgs.size() - 3) + " -- -8x",
        "slvhost: argument vers_cslv: "},
+      {"call " + house + " SLV_Export_8 yes false true false 8",
+       "slvhost: argument ReplaceLights: \"yes\" is not a Boolean (true, True, TRUE or 1; false, False, FALSE or 0)\n"},
+      // A misspelt routine, with the ones there are.
+      {"call " + empty + " Check_SLV_Export_9",
+       "slvhost: the plug-in has no routine \"Check_SLV_Export_9\"; it has: SLV_Export_8 Check_SLV_Export_8\n"},
   };
   for (const Case& c : cases) {
     Outcome r = run(c.args);

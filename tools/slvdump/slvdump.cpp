@@ -2,7 +2,9 @@
 #include "platform/Utf8.h"
 #include "slvkit/SlvKit.h"
 
+#include <fcntl.h>
 #include <getopt.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -26,7 +28,11 @@ const char* kUsage =
     "Prints the scene file SCENE as JSON on standard output: the format version,\n"
     "the info texts and every list (shaders, layers, objects with their points\n"
     "and faces, cameras, lights, instances) with every element and value.\n"
-    "SCENE - reads the scene from standard input; after -- every word is a file.\n"
+    "SCENE - reads the scene from standard input; a pipe or another file that\n"
+    "cannot seek (such as /dev/stdin) is read whole first, as standard input is.\n"
+    "One scene file at a time; after -- the word is that file even when it\n"
+    "begins with a dash (slvdump -- -x.slv). A number that is not finite (NaN,\n"
+    "an infinity) prints as null, as JSON has none.\n"
     "\n"
     "  --summary    one line per list with its number of entries, and the info texts\n"
     "  -h, --help   this text\n"
@@ -365,12 +371,33 @@ int Usage(const std::string& problem) {
   return 2;
 }
 
-// Standard input, whole: the reader seeks, and a pipe cannot.
-std::vector<unsigned char> readStandardInput() {
+// A file read whole, for the reader seeks and a pipe cannot.
+std::vector<unsigned char> readWhole(int fd, const char* what) {
   std::vector<unsigned char> bytes;
   unsigned char buf[1 << 16];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, stdin)) > 0;) bytes.insert(bytes.end(), buf, buf + n);
-  if (std::ferror(stdin)) throw std::runtime_error(std::string("cannot read standard input: ") + std::strerror(errno));
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) bytes.insert(bytes.end(), buf, buf + n);
+    else if (n == 0) return bytes;
+    else if (errno != EINTR) throw std::runtime_error(std::string("cannot read ") + what + ": " + std::strerror(errno));
+  }
+}
+
+// The file's bytes when it cannot seek (a pipe, a terminal, a socket); null
+// for a file the scene library reads itself, and for one that does not open,
+// whose error the library gives.
+std::unique_ptr<std::vector<unsigned char>> readIfUnseekable(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  std::unique_ptr<std::vector<unsigned char>> bytes;
+  try {
+    if (::lseek(fd, 0, SEEK_END) < 0 && errno == ESPIPE)
+      bytes = std::make_unique<std::vector<unsigned char>>(readWhole(fd, path));
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
   return bytes;
 }
 
@@ -406,12 +433,15 @@ int main(int argc, char** argv) {
   try {
     std::vector<unsigned char> input;
     std::unique_ptr<ISlvReadStream> stream;
+    bool inMemory = fromInput;
     if (fromInput) {
-      input = readStandardInput();
-      stream = std::make_unique<CSlvMemoryReadStream>(input.data(), input.size());
-    } else {
-      stream = std::make_unique<CSlvFileReadStream>(path);
+      input = readWhole(STDIN_FILENO, path);
+    } else if (auto whole = readIfUnseekable(path)) {
+      input = std::move(*whole);
+      inMemory = true;
     }
+    if (inMemory) stream = std::make_unique<CSlvMemoryReadStream>(input.data(), input.size());
+    else stream = std::make_unique<CSlvFileReadStream>(path);
     ISlvReadStream& in = *stream;
     ISlvMgr::eReadability readability{};
     CSlvVersion version;

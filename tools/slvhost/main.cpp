@@ -26,8 +26,9 @@ const char kUsage[] =
     "\n"
     "Opens DRAWING (a drawing file, see docs/drawing-format.md), loads the\n"
     "plug-in bundle and calls ROUTINE of its function library with ARGS, one\n"
-    "per parameter (true/false for Booleans, decimal numbers otherwise). Prints\n"
-    "the routine's result; alerts the plug-in shows go to standard error.\n"
+    "per parameter: a Boolean is true, True, TRUE or 1, or false, False, FALSE\n"
+    "or 0; any other parameter a decimal number. Prints the routine's result;\n"
+    "alerts the plug-in shows go to standard error.\n"
     "A routine whose result is a number answers an error code: any code but 0\n"
     "is explained on standard error from the plug-in's own messages.\n"
     "The open document's file is DRAWING (an export names its scene after it).\n"
@@ -45,7 +46,7 @@ const char kUsage[] =
     "  --cancel            the next file dialog is cancelled\n"
     "                      (these three may be repeated; they answer the\n"
     "                      dialogs in order, and a dialog with no answer left\n"
-    "                      is cancelled)\n"
+    "                      is cancelled, which is said on standard error)\n"
     "  --save-drawing=FILE after the call, writes the document to FILE (the\n"
     "                      export keeps its material table in the document)\n"
     "  -h, --help          this text\n"
@@ -54,7 +55,8 @@ const char kUsage[] =
     "The progress dialog of a routine is drawn as a bar on standard error.\n"
     "\n"
     "exit status: 0 when the routine ran and answered no error code, 1 when it\n"
-    "answered an error code or on any other error, 2 on bad usage\n";
+    "answered an error code or on any other error, 2 on bad usage (a routine\n"
+    "the plug-in does not have, or wrong arguments among them)\n";
 
 // The plug-in's table of error texts in its resource file, keyed by code.
 const char kErrorTable[] = "/Strings/11000 *";
@@ -94,6 +96,14 @@ std::string BadOption(const std::string& word, int opt) {
   if (opt >= '0' && opt <= '9') return std::string("unknown option -") + char(opt) + " (a negative number goes after --)";
   if (opt) return std::string("unknown option -") + char(opt);
   return "unknown option " + word;
+}
+
+// "no arguments", "1 argument (A)", "2 arguments (A, B)".
+std::string ParameterList(const std::vector<host::RoutineParam>& params) {
+  if (params.empty()) return "no arguments";
+  std::string list = std::to_string(params.size()) + (params.size() == 1 ? " argument (" : " arguments (");
+  for (size_t i = 0; i < params.size(); ++i) list += (i ? ", " : "") + params[i].name;
+  return list + ")";
 }
 
 // The result as an error code, for routines that answer a number.
@@ -186,13 +196,11 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "slvhost: the plug-in has no routine \"%s\"; it has:", routineName.c_str());
     for (const auto& r : module->routines()) std::fprintf(stderr, " %s", r.name.c_str());
     std::fprintf(stderr, "\n");
-    return 1;
+    return 2;
   }
   if (argTexts.size() != routine->params.size()) {
-    std::string want;
-    for (const auto& p : routine->params) want += " " + p.name;
-    std::fprintf(stderr, "slvhost: %s takes %zu argument(s):%s; %zu given\n", routineName.c_str(),
-                 routine->params.size(), want.c_str(), argTexts.size());
+    std::fprintf(stderr, "slvhost: %s takes %s; %zu given\n", routineName.c_str(),
+                 ParameterList(routine->params).c_str(), argTexts.size());
     return 2;
   }
   std::vector<VSArgValue> args(argTexts.size());
@@ -209,6 +217,12 @@ int Run(int argc, char** argv) {
   }
   std::printf("%s\n", host::FormatValue(result).c_str());
   std::fflush(stdout);
+  if (const int n = app.unansweredFileDialogs; n == 1)
+    std::fprintf(stderr, "slvhost: the file dialog had no answer left and was answered with cancel "
+                         "(--save-as=FILE or --open=FILE answers it)\n");
+  else if (n > 1)
+    std::fprintf(stderr, "slvhost: %d file dialogs had no answer left and were answered with cancel "
+                         "(--save-as=FILE or --open=FILE answers each)\n", n);
   int status = 0;
   if (std::optional<long long> code = ErrorCode(result); code && *code != 0) {
     std::optional<std::string> text = app.resources().Lookup(module->resourceId() + kErrorTable, std::to_string(*code));
