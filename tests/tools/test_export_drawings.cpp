@@ -123,8 +123,9 @@ class ExportDrawings : public ::testing::Test {
   Export Call(const Json& drawing, bool selectedOnly, bool update) {
     const std::string file = dir + "/drawing.json";
     std::ofstream(file) << drawing.dump();
-    return RunFile(file, std::string("true ") + (selectedOnly ? "true" : "false") + (update ? " false" : " true") + " false 8",
-                   "", update);
+    const std::string arguments =
+        std::string("true ") + (selectedOnly ? "true" : "false") + (update ? " false" : " true") + " false 8";
+    return RunFile(file, arguments, "", update);
   }
   // The same for a drawing file, with the routine's five arguments and any
   // further options of slvhost; an update opens the scene the run before wrote.
