@@ -48,6 +48,19 @@ TEST_F(Slvhost, AnErrorCodeIsPrintedExplainedAndFailsTheRun) {
   ExpectEveryMessageNamesTheProgram(r.err, "error 14");
 }
 
+// A result that does not reach standard output is no success, for an answer
+// and for an export alike.
+TEST_F(Slvhost, AResultThatCannotBeWrittenFailsTheRun) {
+  if (!std::ifstream("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  for (const std::string& args : {"call " + empty + " Check_SLV_Export_8",
+                                  "call " + house + exportArgs + "--save-as '" + dir + "/a.slv'"}) {
+    Outcome r = testing_support::RunCommand("{ '" + std::string(SLVHOST) + "' " + args + " >/dev/full; }", tmp.path);
+    EXPECT_EQ(1, r.status) << args;
+    EXPECT_NE(std::string::npos, r.err.find("slvhost: cannot write the result: No space left on device"))
+        << args << ": " << r.err;
+  }
+}
+
 TEST_F(Slvhost, AnswersWithoutAnErrorCodeExitZero) {
   struct Case {
     std::string args, out;
