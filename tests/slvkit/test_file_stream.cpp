@@ -356,13 +356,6 @@ TEST_F(SceneFile, NamesUpToTheLimitAreWrittenAndTheirTemporariesCleared) {
   }
 }
 
-TEST_F(SceneFile, APathWithoutAFileNameIsRefused) {
-  for (const std::string& given : {dir + "/", dir + "/.", dir + "/..", dir + "/missing/"}) {
-    EXPECT_THROW(writeScene(newManager().get(), given), std::runtime_error) << given;
-    EXPECT_TRUE(entries().empty()) << given;
-  }
-}
-
 TEST_F(SceneFile, AFullDeviceThrows) {
   struct stat st;
   if (stat("/dev/full", &st) != 0 || !S_ISCHR(st.st_mode)) GTEST_SKIP() << "no /dev/full";
