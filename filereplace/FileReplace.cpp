@@ -103,7 +103,8 @@ std::string CopiedName(const std::string& folder, const std::string& name, const
   const std::size_t limit = NameLimit(folder);
   const std::size_t room = limit > fixed ? limit - fixed : 0;
   if (name.size() <= room) return name;
-  const std::string hash = "~" + Hex64(Fnv1a(name)).substr(8);
+  std::string hash(1, '~');
+  hash += Hex64(Fnv1a(name)).substr(8);
   std::size_t keep = room > hash.size() ? room - hash.size() : 0;
   while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
   return name.substr(0, keep) + hash;
