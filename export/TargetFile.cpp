@@ -5,6 +5,7 @@
 
 #include "export/ExportSteps.h"
 #include "export/Walk.h"
+#include "filereplace/FileReplace.h"
 #include "materials/TSClassOrTxture.h"
 #include "sdk/Filing.h"
 #include "sdk/ISDK.h"
@@ -19,6 +20,9 @@ namespace {
 constexpr const char* kBundleIdentifier = "Solvane.Export";
 constexpr const char* kSceneExtension = "slv";
 constexpr size_t kInfoRoom = 64;
+// Texts of the miscellaneous table whose ^0 is the file and the reason.
+constexpr short kSceneNotWrittenText = 24;
+constexpr short kSceneNotReadText = 25;
 
 // One reference to a host interface, released at the end of the scope.
 template <class T>
@@ -52,6 +56,35 @@ void CopyUtf8Cut(const std::string& text, char* out) {
   const size_t n = UTF8PrefixLength(text, kInfoRoom - 1);
   std::memcpy(out, text.data(), n);
   out[n] = 0;
+}
+
+// The alert that says which file failed and why.
+void AlertFileProblem(short textEntry, const std::string& detail) {
+  TXString text;
+  GetSdkRString(text, kMiscStrings, textEntry);
+  std::string message = text.ToUTF8();
+  const std::string::size_type at = message.find("^0");
+  if (at == std::string::npos) message += (message.empty() ? "" : " ") + detail;
+  else message.replace(at, 2, detail);
+  if (gSDK) gSDK->AlertInform(TXString(message));
+}
+
+std::string FileAndReason(const std::string& path, const std::string& reason) { return "'" + path + "': " + reason; }
+
+// A path that ends in a folder: an extension added to it would name a
+// hidden file in that folder.
+bool NamesNoFile(const std::string& path) {
+  const std::string name = path.substr(path.rfind('/') + 1);
+  return name.empty() || name == "." || name == "..";
+}
+
+// Whether the scene can go to path once the walk is done, asked before it.
+bool CanWrite(const std::string& path) {
+  std::string target;
+  const filereplace::Status status = filereplace::Check(path, target);
+  if (status.ok()) return true;
+  AlertFileProblem(kSceneNotWrittenText, FileAndReason(path, status.reason()));
+  return false;
 }
 
 std::string FullPath(IFileIdentifier* file) {
@@ -101,8 +134,10 @@ Sint32 LoadScene(SlvKit::ISlvMgr& manager, const std::string& path) {
     SlvKit::ISlvMgr::checkFormat2(stream, readability, version, nullptr, 0);
     if (!SlvKit::ISlvMgr::isReadable(readability)) return kErrSceneFormat;
     if (!manager.read(stream, 0)) return kErrSceneUnreadable;
-  } catch (const std::exception&) {
-    return kErrSceneUnreadable;  // the file cannot be opened
+  } catch (const std::exception& e) {
+    // The file cannot be opened: the library's text names it and the reason.
+    AlertFileProblem(kSceneNotReadText, e.what());
+    return kErrSceneUnreadable;
   }
   return 0;
 }
@@ -259,6 +294,12 @@ Sint32 _DoExportSLV1() {
 
   HostRef<IFileIdentifier> chosen;
   if (chooser->GetSelectedFile(0, chosen.put()) != kVCOMError_NoError || !chosen) return kExportRefused;
+  const Sint32 notWritten = newFile ? kErrNewNotWritten : kErrUpdateNotWritten;
+  if (const std::string given = FullPath(chosen.get()); NamesNoFile(given)) {
+    if (given.empty()) return kExportRefused;
+    AlertFileProblem(newFile ? kSceneNotWrittenText : kSceneNotReadText, FileAndReason(given, "no file name"));
+    return newFile ? kErrNewNotWritten : kErrSceneUnreadable;
+  }
   if (newFile) chosen->SetFileExtension(kSceneExtension);
   const std::string path = FullPath(chosen.get());
   if (path.empty()) return kExportRefused;
@@ -266,10 +307,12 @@ Sint32 _DoExportSLV1() {
   SlvKit::ISlvMgr& manager = *gExp->manager;
   Sint32 r;
   if (newFile) {
+    if (!CanWrite(path)) return notWritten;
     r = BuildNewScene(manager);
   } else {
     r = LoadScene(manager, path);
     if (r != 0) return r;
+    if (!CanWrite(path)) return notWritten;
     r = UpdateScene(manager);
   }
   // The set-up failed or an error stopped the walk: the chosen file keeps
@@ -280,8 +323,11 @@ Sint32 _DoExportSLV1() {
   try {
     SlvKit::CSlvFileWriteStream stream(path.c_str());
     manager.write(stream, 0);
+  } catch (const std::exception& e) {
+    AlertFileProblem(kSceneNotWrittenText, e.what());
+    r = notWritten;
   } catch (...) {
-    r = newFile ? kErrNewNotWritten : kErrUpdateNotWritten;
+    r = notWritten;
   }
   return r;
 }

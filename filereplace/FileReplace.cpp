@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,12 +74,82 @@ void SyncFolderOf(const std::string& path) {
 
 Status Failed(Status::Step step, int error) { return {step, error ? error : EIO}; }
 
+// Room a temporary's name keeps for the writer's id and the suffix, whatever
+// they are: the cut of a long name must not depend on the writer.
+constexpr std::size_t kIdRoom = 10;
+std::size_t SuffixRoom(Suffix suffix) {
+  switch (suffix) {
+    case Suffix::kNone: return 0;
+    case Suffix::kSerial: return 1 + 20;
+    case Suffix::kRandom: return 1 + 16;
+  }
+  return 0;
+}
+
+std::size_t NameLimit(const std::string& folder) {
+  const long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? std::size_t(limit) : std::size_t(NAME_MAX);
+}
+
+std::uint32_t Fnv1a(const std::string& s) {
+  std::uint32_t h = 2166136261u;
+  for (unsigned char c : s) h = (h ^ c) * 16777619u;
+  return h;
+}
+
+// The target's name as its temporaries copy it.
+std::string CopiedName(const std::string& folder, const std::string& name, const TemporaryNames& names) {
+  const std::size_t fixed = names.lead.size() + names.mark.size() + kIdRoom + SuffixRoom(names.suffix);
+  const std::size_t limit = NameLimit(folder);
+  const std::size_t room = limit > fixed ? limit - fixed : 0;
+  if (name.size() <= room) return name;
+  std::string hash(1, '~');
+  hash += Hex64(Fnv1a(name)).substr(8);
+  std::size_t keep = room > hash.size() ? room - hash.size() : 0;
+  while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  return name.substr(0, keep) + hash;
+}
+
+bool NamesNoFile(const std::string& path) {
+  const std::string name = NameOf(path);
+  return name.empty() || name == "." || name == "..";
+}
+
+// Where a write of path lands: the end of the chain of links at its name,
+// which may not exist yet. Links in the folders on the way are the system's.
+int Resolve(const std::string& path, Links links, std::string& out) {
+  std::string at = path;
+  for (int hops = 0; hops <= 40; ++hops) {
+    if (NamesNoFile(at)) return EISDIR;
+    struct stat st;
+    if (::lstat(at.c_str(), &st) != 0) {
+      if (errno != ENOENT) return errno;
+      out = at;
+      return 0;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      out = at;
+      return 0;
+    }
+    if (links == Links::kRefuse) return ELOOP;
+    std::string to(std::size_t(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+    const ssize_t n = ::readlink(at.c_str(), to.data(), to.size());
+    if (n < 0) return errno;
+    if (n == 0 || std::size_t(n) >= to.size()) return ENOENT;
+    to.resize(std::size_t(n));
+    at = to[0] == '/' ? to : FolderOf(at) + to;
+  }
+  return ELOOP;
+}
+
 }  // namespace
 
-std::string Status::reason() const { return std::strerror(error); }
+std::string Status::reason() const { return error == kNotAFile ? "not a regular file" : std::strerror(error); }
 
 std::string TemporaryName(const std::string& target, const TemporaryNames& names, std::uint64_t serial) {
-  std::string name = FolderOf(target) + names.lead + NameOf(target) + names.mark + std::to_string(::getpid());
+  const std::string folder = FolderOf(target);
+  std::string name = folder + names.lead + CopiedName(folder, NameOf(target), names) + names.mark +
+                     std::to_string(::getpid());
   if (names.suffix == Suffix::kNone) return name;
   name += '-';
   name += names.suffix == Suffix::kSerial ? std::to_string(serial) : Hex64(serial);
@@ -91,7 +162,7 @@ int RemoveStaleTemporaries(const std::string& target, const TemporaryNames& name
   const std::string folder = FolderOf(target);
   DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!d) return 0;
-  const std::string head = names.lead + base + names.mark;
+  const std::string head = names.lead + CopiedName(folder, base, names) + names.mark;
   int removed = 0;
   while (const dirent* e = ::readdir(d)) {
     const std::string name = e->d_name;
@@ -112,22 +183,36 @@ int RemoveStaleTemporaries(const std::string& target, const TemporaryNames& name
   return removed;
 }
 
-Status Begin(const std::string& path, const TemporaryNames& names, Replacement& out) {
-  out = Replacement{path, {}, -1};
+Status Check(const std::string& path, std::string& target, Links links) {
+  target = path;
   if (path.empty()) return Failed(Status::kOpen, ENOENT);
+  if (const int error = Resolve(path, links, target)) return Failed(Status::kOpen, error);
   struct stat st;
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-      out.target = real;
-      std::free(real);
-    }
+  if (::lstat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return Failed(Status::kOpen, EISDIR);
+    if (!S_ISREG(st.st_mode)) return Failed(Status::kOpen, kNotAFile);
+    // The rename would replace even a file this user may not write.
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return Failed(Status::kOpen, errno);
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!regular) return Failed(Status::kOpen, kNotAFile);
+  } else if (errno != ENOENT) {
+    return Failed(Status::kOpen, errno);
   }
+  const std::string folder = FolderOf(target);
+  const char* in = folder.empty() ? "." : folder.c_str();
+  if (::stat(in, &st) != 0) return Failed(Status::kOpen, errno);
+  if (!S_ISDIR(st.st_mode)) return Failed(Status::kOpen, ENOTDIR);
+  if (::faccessat(AT_FDCWD, in, W_OK | X_OK, AT_EACCESS) != 0) return Failed(Status::kOpen, errno);
+  return {};
+}
+
+Status Begin(const std::string& path, const TemporaryNames& names, Replacement& out, Links links) {
+  out = Replacement{path, {}, -1};
+  if (Status checked = Check(path, out.target, links); !checked.ok()) return checked;
+  struct stat st;
   const bool exists = ::stat(out.target.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) return Failed(Status::kOpen, EISDIR);
-  if (exists && !S_ISREG(st.st_mode)) {
-    out.fd = ::open(out.target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    return out.fd < 0 ? Failed(Status::kOpen, errno) : Status{};
-  }
   for (int attempt = 0; out.fd < 0; ++attempt) {
     const std::uint64_t serial = names.suffix == Suffix::kRandom ? Random64() : std::uint64_t(attempt);
     out.temp = TemporaryName(out.target, names, serial);
@@ -185,9 +270,9 @@ void Abandon(Replacement& r) noexcept {
   r.temp.clear();
 }
 
-Status ReplaceFile(const std::string& path, std::string_view contents, const TemporaryNames& names) {
+Status ReplaceFile(const std::string& path, std::string_view contents, const TemporaryNames& names, Links links) {
   Replacement r;
-  Status status = Begin(path, names, r);
+  Status status = Begin(path, names, r, links);
   if (!status.ok()) return status;
   status = Write(r.fd, contents.data(), contents.size());
   if (!status.ok()) {

@@ -12,7 +12,10 @@
 namespace filereplace {
 
 // How a writer names its temporary items beside a target: lead + the
-// target's name + mark + the writing process's id, then the suffix.
+// target's name + mark + the writing process's id, then the suffix. A name
+// too long for the folder's limit on names is cut for its temporaries (at a
+// character's start) and marked with a hash of the whole name, so that the
+// temporary's name fits and two long names that begin alike keep apart.
 enum class Suffix {
   kNone,
   kSerial,  // '-' and a decimal serial number
@@ -36,7 +39,12 @@ std::string TemporaryName(const std::string& target, const TemporaryNames& names
 // link is removed as a link). The number of items removed.
 int RemoveStaleTemporaries(const std::string& target, const TemporaryNames& names);
 
-// The step that failed and the OS's errno for it (0: none failed).
+// The error of a target that is there but is no regular file (a FIFO, a
+// socket, a device): never opened, so that nothing waits on it.
+constexpr int kNotAFile = -1;
+
+// The step that failed and the OS's errno for it (0: none failed), or
+// kNotAFile.
 struct Status {
   enum Step { kNone, kOpen, kWrite, kClose, kReplace };
   Step step = kNone;
@@ -45,18 +53,31 @@ struct Status {
   std::string reason() const;  // the OS's sentence for error
 };
 
+// What a symbolic link at the target's name is.
+enum class Links {
+  kFollow,  // the file it names is replaced, or made when missing; the link stays
+  kRefuse,  // the target is refused (ELOOP), the link left alone
+};
+
 // A file being written in place of another.
 struct Replacement {
   std::string target;  // the file replaced: a link's file, not the link
-  std::string temp;    // empty when the target is written directly
+  std::string temp;    // the new file beside it, until renamed
   int fd = -1;
 };
 
-// Opens what to write for path. A link is followed, so the file it names is
-// replaced; a target that is not a regular file (a device, a pipe) is
-// written directly; a file replaced keeps its permissions; a folder is
-// refused (EISDIR).
-Status Begin(const std::string& path, const TemporaryNames& names, Replacement& out);
+// Whether Begin would take path, without writing anything: the file it
+// lands on after the links (into target) must be a regular file that this
+// user may open for writing, or missing in a folder that exists and that the
+// user may write in. Refused: a path that names no file (ending in '/', "."
+// or "..": EISDIR), a folder (EISDIR), a FIFO, socket or device (kNotAFile),
+// a file the user may not write (EACCES, EROFS, ...), a link loop (ELOOP), a
+// missing folder (ENOENT, ENOTDIR).
+Status Check(const std::string& path, std::string& target, Links links = Links::kFollow);
+
+// Opens what to write for path, after Check: a temporary beside the target.
+// A file replaced keeps its permissions.
+Status Begin(const std::string& path, const TemporaryNames& names, Replacement& out, Links links = Links::kFollow);
 Status Write(int fd, const void* data, std::size_t size);  // all of it, or the error
 // Syncs the new file, renames it over the target, syncs the folder and, on
 // success, removes the stale temporaries of the names. Always closes; on
@@ -66,7 +87,8 @@ Status Commit(Replacement& r, const TemporaryNames& names);
 void Abandon(Replacement& r) noexcept;
 
 // Begin, Write and Commit of the whole contents at once.
-Status ReplaceFile(const std::string& path, std::string_view contents, const TemporaryNames& names);
+Status ReplaceFile(const std::string& path, std::string_view contents, const TemporaryNames& names,
+                   Links links = Links::kFollow);
 
 // Renames the item at staging (made beside target under names) over target:
 // a regular file is synced first, the folder after; on success the stale

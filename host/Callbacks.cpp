@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/CallbackDecls.h"
+#include "host/Filing.h"
 #include "host/MainService.h"
 
 namespace host {
@@ -409,9 +410,7 @@ Host::Host() : fDocument(std::make_unique<Document>()), fMainService(MakeMainSer
   fCallBack.hostVersion = 1;
   fCallBack.hostData = this;
   fCallBack.lookup = &Lookup;
-  const char* folders = std::getenv("SLV_HOST_FOLDERS");
-  fFolderRoot = folders && *folders ? std::filesystem::path(folders)
-                                    : std::filesystem::temp_directory_path() / "solvane-host";
+  fFolderRoot = DefaultFolderRoot();
   RegisterStandardInterfaces(*this);
 }
 

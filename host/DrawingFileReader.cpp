@@ -3,6 +3,8 @@
 // and document reader.
 #include <sys/mman.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <new>
 #include <string_view>
@@ -98,7 +100,7 @@ class PageBuffer {
 
 std::string ReadText(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw DrawingFileError(file.string() + ": cannot open the drawing file");
+  if (!in) throw DrawingFileError(file.string() + ": cannot open the drawing file: " + std::strerror(errno));
   // One buffer of the file's size: no copies of a large drawing's text.
   std::string text;
   std::error_code ec;
@@ -120,7 +122,7 @@ static std::unique_ptr<Document> LoadFile(const fs::path& file) {
   const auto size = fs::file_size(file, ec);
   if (!ec && size > 0 && fs::is_regular_file(file, ec)) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw DrawingFileError(file.string() + ": cannot open the drawing file");
+    if (!in) throw DrawingFileError(file.string() + ": cannot open the drawing file: " + std::strerror(errno));
     PageBuffer buffer{size_t(size)};
     if (buffer.data() && in.read(buffer.data(), std::streamsize(size)) && in.peek() == std::ifstream::traits_type::eof())
       if (auto doc = Parse(std::string_view(buffer.data(), size_t(size)), file.string(), true, true)) return doc;

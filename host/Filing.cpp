@@ -1,5 +1,12 @@
 #include "host/Filing.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
 #include "host/Host.h"
 
 namespace fs = std::filesystem;
@@ -13,6 +20,17 @@ bool Contained(const fs::path& relative) {
   for (const fs::path& part : relative)
     if (part == "..") return false;
   return true;
+}
+
+// Makes the folders of path that are missing, each for this user alone
+// (mode 0700); true when path is a folder then.
+bool MakeFolders(const fs::path& path) {
+  std::error_code ec;
+  if (path.empty() || fs::is_directory(path, ec)) return !path.empty();
+  const fs::path parent = path.parent_path();
+  if (!parent.empty() && parent != path && !MakeFolders(parent)) return false;
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  return fs::is_directory(path, ec);
 }
 
 class FileIdentifier : public VCOMImpl<IFileIdentifier> {
@@ -35,6 +53,9 @@ class FileIdentifier : public VCOMImpl<IFileIdentifier> {
   VCOMError GetFileNameWithoutExtension(TXString& name) override { return Give(fPath.stem().string(), name); }
   VCOMError SetFileExtension(const TXString& extension) override {
     if (fPath.empty()) return kVCOMError_NotInitialized;
+    // A folder's path has no name to take it.
+    const fs::path name = fPath.filename();
+    if (name.empty() || name == "." || name == "..") return kVCOMError_Failed;
     fPath.replace_extension(extension.ToUTF8());
     return kVCOMError_NoError;
   }
@@ -105,8 +126,28 @@ IFileIdentifier* NewFileIdentifier(Host& host) { return new FileIdentifier(host)
 IFolderIdentifier* NewFolderIdentifier(Host& host) { return new FolderIdentifier(host); }
 
 std::optional<fs::path> HostFolder(const Host& host, Sint16 folderKind, bool userFolder) {
-  if (folderKind < 0) return std::nullopt;
-  return host.folderRoot() / (userFolder ? "user" : "application") / std::to_string(folderKind);
+  if (folderKind < 0 || host.folderRoot().empty()) return std::nullopt;
+  fs::path folder = host.folderRoot() / (userFolder ? "user" : "application") / std::to_string(folderKind);
+  if (!MakeFolders(folder)) return std::nullopt;
+  return folder;
+}
+
+fs::path DefaultFolderRoot() {
+  if (const char* setting = std::getenv("SLV_HOST_FOLDERS"); setting && *setting) return setting;
+  fs::path state;
+  // A relative setting is no setting (the base directory rules).
+  if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg == '/') {
+    state = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (!home || *home != '/') {
+      const passwd* user = ::getpwuid(::getuid());
+      home = user && user->pw_dir && *user->pw_dir == '/' ? user->pw_dir : nullptr;
+    }
+    if (!home) return {};
+    state = fs::path(home) / ".local" / "state";
+  }
+  return state / "solvane-host";
 }
 
 void RegisterDialogInterfaces(Host& host);

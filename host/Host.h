@@ -100,8 +100,8 @@ class Host {
   void RegisterInterface(const SdkIID& iid, InterfaceFactory factory);
   ISdkUnknown* CreateInterface(const SdkIID& iid);
 
-  // Where the host's folders (by folder kind) lie: $SLV_HOST_FOLDERS, else
-  // the system's temporary folder; tests point it at their own.
+  // Where the host's folders (by folder kind) lie: DefaultFolderRoot()
+  // (host/Filing.h) unless set; tests point it at their own.
   const std::filesystem::path& folderRoot() const { return fFolderRoot; }
   void SetFolderRoot(const std::filesystem::path& root) { fFolderRoot = root; }
 

@@ -291,7 +291,9 @@ class SLVKIT_API ISlvWriteStream {
 };
 
 // Reads a file. Opening throws std::runtime_error ("Unable to open file ...",
-// naming the path and the reason); the stream starts at position 0.
+// naming the path and the reason), also at once for what is not a regular
+// file (a folder, a FIFO, a socket, a device); the stream starts at
+// position 0.
 class SLVKIT_API CSlvFileReadStream : public ISlvReadStream {
  public:
   explicit CSlvFileReadStream(const char* path);
@@ -316,8 +318,10 @@ class SLVKIT_API CSlvFileReadStream : public ISlvReadStream {
 // target. Every failure (opening, a short write, a failed flush, sync, close
 // or rename) throws std::runtime_error naming the path and the reason, and
 // leaves an existing target as it was. A stream destroyed without close()
-// removes its temporary file. A target that exists and is not a regular file
-// (a device, a pipe) is written directly, since it cannot be replaced.
+// removes its temporary file. A link is followed: the file it names is
+// replaced (made, when missing), the link stays. Refused when opening: a
+// target that is not a regular file (a folder, a FIFO, a socket, a device), a
+// file this user may not write, a path that names no file (ending in '/').
 class SLVKIT_API CSlvFileWriteStream : public ISlvWriteStream {
  public:
   explicit CSlvFileWriteStream(const char* path);
@@ -334,7 +338,7 @@ class SLVKIT_API CSlvFileWriteStream : public ISlvWriteStream {
   void discard() noexcept;
 
   std::string target_;
-  std::string temp_;  // empty when writing the target directly
+  std::string temp_;
   int fd_ = -1;
   bool closed_ = false;
   std::vector<unsigned char> buffer_;

@@ -1,6 +1,8 @@
 #include "slvkit/Scene.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -14,9 +16,10 @@ constexpr std::size_t kWriteBuffer = std::size_t{1} << 20;
 
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
-[[noreturn]] void throwOpen(const std::string& path, int err) {
-  throw std::runtime_error("Unable to open file " + quoted(path) + ": " + std::strerror(err));
+[[noreturn]] void throwOpen(const std::string& path, const std::string& reason) {
+  throw std::runtime_error("Unable to open file " + quoted(path) + ": " + reason);
 }
+[[noreturn]] void throwOpen(const std::string& path, int err) { throwOpen(path, std::strerror(err)); }
 
 // The temporary files of a target: "." + name + ".tmp-" + the writer's
 // process id + "-" + 16 hex digits.
@@ -28,17 +31,24 @@ const filereplace::TemporaryNames kTemps{".", ".tmp-", filereplace::Suffix::kRan
 
 CSlvFileReadStream::CSlvFileReadStream(const char* path) {
   std::string p = path ? path : "";
-  file_ = std::fopen(p.c_str(), "rb");
-  if (!file_) throwOpen(p, p.empty() ? ENOENT : errno);
+  if (p.empty()) throwOpen(p, ENOENT);
+  // Opened without waiting: a FIFO, which would hold the open until a writer
+  // came, is refused like any other item that is not a regular file.
+  const int fd = ::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throwOpen(p, errno);
   struct stat st;
-  int err = fstat(fileno(file_), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-  if (err != 0) {
-    std::fclose(file_);
-    file_ = nullptr;
+  int err = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  const bool regular = err == 0 && S_ISREG(st.st_mode);
+  if (regular) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1 || !(file_ = ::fdopen(fd, "rb"))) err = errno;
+  }
+  if (!file_) {
+    ::close(fd);
+    if (err == 0) throwOpen(p, "not a regular file");
     throwOpen(p, err);
   }
-  size_ = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
-  std::fseek(file_, 0, SEEK_SET);
+  size_ = static_cast<std::uint64_t>(st.st_size);
 }
 
 CSlvFileReadStream::~CSlvFileReadStream() { close(); }
@@ -71,7 +81,7 @@ CSlvFileWriteStream::CSlvFileWriteStream(const char* path) {
   filereplace::Replacement r;
   const filereplace::Status opened = filereplace::Begin(path ? path : "", kTemps, r);
   target_ = r.target;
-  if (!opened.ok()) throwOpen(target_, opened.error);
+  if (!opened.ok()) throwOpen(target_, opened.reason());
   temp_ = r.temp;
   fd_ = r.fd;
   buffer_.reserve(kWriteBuffer);

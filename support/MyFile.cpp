@@ -65,9 +65,14 @@ short MyFile::Release() {
 }
 
 short MyFile::MyFSOpenAW(char const* path, unsigned int fileType, unsigned int creator, unsigned char crlf) {
+  return OpenForWriting(path, fileType, creator, crlf, false);
+}
+
+short MyFile::OpenForWriting(char const* path, unsigned int fileType, unsigned int creator, unsigned char crlf,
+                             bool fresh) {
   assert(!fOpen && "close the file before opening another");
   if (!path) return -1;
-  std::FILE* f = OpenStream(path, O_WRONLY | O_CREAT | O_APPEND, "a");
+  std::FILE* f = OpenStream(path, O_WRONLY | O_CREAT | O_APPEND | (fresh ? O_EXCL | O_NOFOLLOW : 0), "a");
   if (!f) return -1;
   // The object's own buffer is the only one: a write-out that fails is seen
   // at once.
@@ -102,7 +107,7 @@ short MyFile::MyFSOpenAW(char const* path, unsigned int fileType, unsigned int c
 
 short MyFile::MyFSOpenW(char const* path, unsigned int fileType, unsigned int creator, unsigned char crlf) {
   if (path) std::remove(path);
-  return MyFSOpenAW(path, fileType, creator, crlf);
+  return OpenForWriting(path, fileType, creator, crlf, true);
 }
 
 short MyFile::MyFSOpenAW(FSRef* ref, unsigned int fileType, unsigned int creator, unsigned char crlf) {

@@ -40,7 +40,9 @@ class MyFile {
   // the folder's reference or of creating the file (a name the file system
   // refuses). fileType and the last argument are not used.
   virtual short MyPutFile(FSRef* ref, unsigned int fileType, DVKStr name, char*);
-  // Deletes the file at path, then MyFSOpenAW: always a fresh file.
+  // Deletes the file at path, then opens it as MyFSOpenAW does: always a
+  // fresh file. Whatever stays at the name (a symbolic link or a file the
+  // user may not delete) is neither followed nor opened: -1.
   virtual short MyFSOpenW(char const* path, unsigned int fileType, unsigned int creator, unsigned char crlf);
   // Opens path for writing at its end, creating it when missing; crlf non-zero
   // ends lines with CR LF. When fileType or creator is not 0 both go to the
@@ -176,6 +178,8 @@ class MyFile {
   short FillAt(int offset);
   // 1 when the stream did not close cleanly.
   short Release();
+  // MyFSOpenAW's opening; fresh: only a file this call creates.
+  short OpenForWriting(char const* path, unsigned int fileType, unsigned int creator, unsigned char crlf, bool fresh);
 
   char* fBuffer = nullptr;
   char* fCursor = nullptr;

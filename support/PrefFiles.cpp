@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 
+#include "filereplace/FileReplace.h"
 #include "sdk/CallBack.h"
 #include "sdk/Filing.h"
 #include "sdk_plugin/PluginGlobals.h"
@@ -83,23 +84,25 @@ TXString FromPascal(const unsigned char* name) {
   return TXString(std::string(reinterpret_cast<const char*>(name + 1), name[0]));
 }
 
-// Closes the stream; false when buffered bytes could not be written.
-bool Close(FILE* file) { return std::fclose(file) == 0; }
-
 // A preference file is a regular file of its own: a symbolic link planted at
-// its name is not followed and a FIFO is not waited on. Writing empties the
-// file only once it is known to be one.
-FILE* OpenRegular(const char* path, bool forWriting) {
-  const int flags = forWriting ? O_WRONLY | O_CREAT : O_RDONLY;
-  const int fd = ::open(path, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+// its name is not followed and a FIFO is not waited on.
+FILE* OpenForReading(const char* path) {
+  const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st;
   const int status = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::fcntl(fd, F_GETFL) : -1;
   FILE* file = nullptr;
-  if (status != -1 && ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != -1 && (!forWriting || ::ftruncate(fd, 0) == 0))
-    file = ::fdopen(fd, forWriting ? "wb" : "rb");
+  if (status != -1 && ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != -1) file = ::fdopen(fd, "rb");
   if (!file) ::close(fd);
   return file;
+}
+
+// The new record goes to a temporary beside the file and replaces it whole,
+// so that a write cut short leaves the old one.
+const filereplace::TemporaryNames kPrefTemps{".", ".tmp-", filereplace::Suffix::kRandom};
+filereplace::Status Replace(const char* path, const char* record, int len) {
+  return filereplace::ReplaceFile(path, std::string_view(record, size_t(len)), kPrefTemps,
+                                  filereplace::Links::kRefuse);
 }
 
 }  // namespace
@@ -127,11 +130,7 @@ short SetPrefData(const TXString& name, const char* record, int len, short folde
   Sint16 hostKind = folderKind;
   char path[kPrefPathRoom];
   if (!PrepareFolder(folderKind, true, relative, hostKind) || !FullPath(hostKind, true, relative, path)) return -1;
-  FILE* file = OpenRegular(path, true);
-  if (!file) return -1;
-  const size_t written = std::fwrite(record, 1, size_t(len), file);
-  // A record only partly on disk is no record: that is a failure too.
-  return Close(file) && written == size_t(len) ? 0 : -1;
+  return Replace(path, record, len).ok() ? 0 : -1;
 }
 
 short GetPrefsData(const TXString& name, char* record, int len, short folderKind) {
@@ -140,7 +139,7 @@ short GetPrefsData(const TXString& name, char* record, int len, short folderKind
   Sint16 hostKind = folderKind;
   char path[kPrefPathRoom];
   if (!PrepareFolder(folderKind, false, relative, hostKind) || !FullPath(hostKind, true, relative, path)) return -1;
-  FILE* file = OpenRegular(path, false);
+  FILE* file = OpenForReading(path);
   if (!file) return -1;
   const size_t read = std::fread(record, 1, size_t(len), file);
   std::fclose(file);
@@ -151,7 +150,7 @@ short GetPrefsData(const unsigned char* name, char* record, int len, short folde
   if (!name || !record || len < 0) return -1;
   char path[kPrefPathRoom];
   if (short r = DvkGetFolderSpec(folderKind, FromPascal(name), true, path)) return r;
-  FILE* file = OpenRegular(path, false);
+  FILE* file = OpenForReading(path);
   if (!file) return -44;
   const size_t read = std::fread(record, 1, size_t(len), file);
   std::fclose(file);
@@ -162,10 +161,9 @@ short SetPrefsData(const unsigned char* name, const char* record, int len, short
   if (!name || !record || len < 0) return -1;
   char path[kPrefPathRoom];
   if (short r = DvkGetFolderSpec(folderKind, FromPascal(name), true, path)) return r;
-  FILE* file = OpenRegular(path, true);
-  if (!file) return -44;
-  const size_t written = std::fwrite(record, 1, size_t(len), file);
-  return Close(file) && written == size_t(len) ? 0 : -43;
+  const filereplace::Status written = Replace(path, record, len);
+  if (written.ok()) return 0;
+  return written.step == filereplace::Status::kOpen ? -44 : -43;
 }
 
 // ---- DVKGlobalPref ----------------------------------------------------------------

@@ -13,7 +13,9 @@
 // as -43, the TXString reader takes what there is. Only a regular file is a
 // preference file: a symbolic link at its name is neither followed nor
 // replaced, and a FIFO or device there is not opened (a file that cannot be
-// opened, for reading and for writing).
+// opened, for reading and for writing). A write replaces the file whole: the
+// record goes to a temporary beside it, reaches the disk and is renamed over
+// it, so a write that fails or is cut short leaves the old file as it was.
 #pragma once
 
 #include "sdk/TXString.h"
@@ -27,7 +29,7 @@ constexpr short kPrefNameRoom = 64;  // a Pascal name of up to 63 characters
 // not created here).
 short DvkGetFolderSpec(int folderKind, const TXString& name, bool userFlag, char* path);
 
-// Writes len bytes of record into the file (created or emptied), in the
+// Writes len bytes of record as the file (created or replaced), in the
 // user's folder. 0 when all of them were written; -1 otherwise, and at once,
 // before the file is touched, for a null record or a len below 1. With kind 0
 // the "PI Prefs" folder is created when missing.
@@ -41,9 +43,10 @@ short GetPrefsData(const TXString& name, char* record, int len, short folderKind
 
 // The same with a Pascal name read as UTF-8, through DvkGetFolderSpec in the
 // user's folder. Exactly len bytes: 0; DvkGetFolderSpec's -1 (also for a null
-// name or record, or a negative len); -44 when the file cannot be opened;
-// -43 when fewer than len bytes were read or written (a short read has
-// overwritten the start of record).
+// name or record, or a negative len); -44 when the file cannot be opened
+// (for writing: its temporary cannot be made beside it); -43 when fewer than
+// len bytes were read (a short read has overwritten the start of record),
+// or the new file could not be written whole and put in place.
 short GetPrefsData(const unsigned char* name, char* record, int len, short folderKind);
 short SetPrefsData(const unsigned char* name, const char* record, int len, short folderKind);
 

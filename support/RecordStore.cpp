@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "filereplace/FileReplace.h"
 #include "support/ByteOrder.h"
 #include "support/StringForms.h"
 
@@ -397,15 +399,28 @@ short BDDRam::BddDiskWrite(char* path) {
   PutBigEndian(header + 8, fNbEleBloc);
   PutBigEndian(header + 12, fNbEle);
 
-  FILE* f = std::fopen(path, "wb");
-  if (f == nullptr) return kBddCannotCreate;
-  bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
+  // The store goes to a temporary beside the file and replaces it whole: a
+  // write that fails or is cut short leaves the old file as it was.
+  const filereplace::TemporaryNames temps{".", ".tmp-", filereplace::Suffix::kRandom};
+  filereplace::Replacement file;
+  if (!filereplace::Begin(path, temps, file).ok()) return kBddCannotCreate;
+  std::vector<unsigned char> buffer(header, header + sizeof header);
+  constexpr size_t kChunk = size_t(1) << 16;
+  bool ok = true;
   for (int i = 0; ok && i < fNbEle; ++i) {
     ReadFromPos(fTempRec, unsigned(i));
     BddSwap(fTempRec);
-    ok = std::fwrite(fTempRec, 1, size_t(fSizeData), f) == size_t(fSizeData);
+    buffer.insert(buffer.end(), fTempRec, fTempRec + fSizeData);
     BddSwap(fTempRec);
+    if (buffer.size() >= kChunk) {
+      ok = filereplace::Write(file.fd, buffer.data(), buffer.size()).ok();
+      buffer.clear();
+    }
   }
-  if (std::fclose(f) != 0) ok = false;
-  return ok ? 0 : kBddReadError;
+  if (ok) ok = filereplace::Write(file.fd, buffer.data(), buffer.size()).ok();
+  if (!ok) {
+    filereplace::Abandon(file);
+    return kBddReadError;
+  }
+  return filereplace::Commit(file, temps).ok() ? 0 : kBddReadError;
 }

@@ -183,9 +183,12 @@ class BDDRam : public BDDDisk {
   // records read before a failure stay in the store. The file is closed.
   short BddDiskLoad(char* path);
 
-  // Writes the store to a new store file (created or truncated), records in
-  // sorted order through BddSwap. 0; 773 the file cannot be created; 775 a
-  // write or the close failed (the file is then incomplete). Any store file
+  // Writes the store as a new store file, records in sorted order through
+  // BddSwap. The file is replaced whole: written to a temporary beside it,
+  // synced, renamed over it (a link is followed, the file it names
+  // replaced). 0; 773 the file cannot be created (also what is not a regular
+  // file, or a file the user may not write); 775 a write, the sync or the
+  // rename failed, and an older file at path is as it was. Any store file
   // opened by BddDiskOpen is left alone.
   short BddDiskWrite(char* path);
 

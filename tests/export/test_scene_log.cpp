@@ -1,6 +1,7 @@
 // The warning log of an export: which warnings reach the file, and when the
 // file is replaced.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -85,16 +86,49 @@ TEST_F(SceneLog, WithoutAKeptWarningAnOlderLogStays) {
 }
 
 TEST_F(SceneLog, ALogThatCannotBeMadeIsTriedAgainAtTheNextWarning) {
-  fs::remove_all(folder());
+  // A folder that is not empty stands at the log's name.
+  fs::create_directories(logPath() / "in the way");
   auto feedback = std::make_unique<CSimpleFeedback>();
   feedback->warning(nullptr, "lost");
   EXPECT_FALSE(feedback->IsLogOpen());
-  fs::create_directories(folder());
+  fs::remove_all(logPath());
   feedback->warning(nullptr, "kept");
   EXPECT_TRUE(feedback->IsLogOpen());
   feedback->warning(nullptr, "kept too");
   feedback.reset();
   EXPECT_EQ(ReadAll(logPath()), "kept\rkept too\r");
+}
+
+// The host has its folders, as an installed one does: a warning on a fresh
+// folder root is written, not lost for want of the log's folder.
+TEST_F(SceneLog, TheLogIsWrittenInAFreshHostFolder) {
+  fs::remove_all(dir.path / "application");
+  {
+    CSimpleFeedback feedback;
+    feedback.warning(nullptr, "first");
+    EXPECT_TRUE(feedback.IsLogOpen());
+  }
+  EXPECT_EQ(ReadAll(logPath()), "first\r");
+}
+
+// A link planted at the log's name, in a folder where this user cannot take
+// it away, is not followed: the file it names stays as it was and no log is
+// made through it. Permissions do not bind root: as root this case runs
+// again as nobody.
+TEST_F(SceneLog, APlantedLinkIsNotFollowed) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  const fs::path victim = dir.path / "victim.txt";
+  std::ofstream(victim, std::ios::binary) << "precious";
+  fs::create_symlink(victim, logPath());
+  fs::permissions(folder(), fs::perms::owner_read | fs::perms::owner_exec);
+  {
+    CSimpleFeedback feedback;
+    feedback.warning(nullptr, "planted");
+    EXPECT_FALSE(feedback.IsLogOpen());
+  }
+  fs::permissions(folder(), fs::perms::owner_all);
+  EXPECT_EQ(ReadAll(victim), "precious");
+  EXPECT_TRUE(fs::is_symlink(logPath()));
 }
 
 // The feedback given to the scene manager receives the library's own warnings.

@@ -2,7 +2,11 @@
 // of an existing one, the creator and version texts, the write.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -12,6 +16,7 @@
 #include "host/Filing.h"
 #include "materials/DocumentBlocks.h"
 #include "support/RecordStore.h"
+#include "tests/fixtures/ChildProcess.h"
 #include "tests/fixtures/TestHost.h"
 
 namespace {
@@ -286,8 +291,137 @@ TEST_F(TargetFileTest, NewSceneHoldsGeometryLayerCameraAndInstance) {
 }
 
 TEST_F(TargetFileTest, NewFileThatCannotBeWrittenGives14) {
-  Choose(dir.path / "no such folder" / "new.slv");
+  const fs::path target = dir.path / "no such folder" / "new.slv";
+  Choose(target);
   EXPECT_EQ(_DoExportSLV1(), kErrNewNotWritten);
+  ASSERT_EQ(host.app.alerts().size(), 1u);
+  EXPECT_EQ(host.app.alerts()[0],
+            "The scene file could not be written: '" + target.string() + "': No such file or directory");
+}
+
+// A target that cannot take the scene is refused before the walk, with its
+// code and an alert that names it and the reason; what was there is left as
+// it was. No case may wait: each runs in a child under a short alarm.
+TEST_F(TargetFileTest, UnusableTargetsAreRefusedAtOnceAndKept) {
+  struct Case {
+    const char* name;
+    bool newFile;
+    std::function<fs::path(const fs::path&)> plant;  // in the folder: the path to choose
+    Sint32 expected;
+    const char* reason;
+  };
+  auto fifo = [](const fs::path& d) {
+    mkfifo((d / "pipe.slv").c_str(), 0600);
+    return d / "pipe.slv";
+  };
+  auto loop = [](const fs::path& d) {
+    fs::create_symlink("b.slv", d / "a.slv");
+    fs::create_symlink("a.slv", d / "b.slv");
+    return d / "a.slv";
+  };
+  const Case cases[] = {
+      {"new file, a FIFO", true, fifo, kErrNewNotWritten, "not a regular file"},
+      {"update, a FIFO", false, fifo, kErrSceneUnreadable, "not a regular file"},
+      {"new file, a folder's path", true, [](const fs::path& d) { return fs::path(d.string() + "/"); },
+       kErrNewNotWritten, "no file name"},
+      {"new file, the folder itself", true, [](const fs::path& d) { return d / "."; }, kErrNewNotWritten,
+       "no file name"},
+      {"update, a folder's path", false, [](const fs::path& d) { return fs::path(d.string() + "/"); },
+       kErrSceneUnreadable, "no file name"},
+      {"new file, a folder of that name", true,
+       [](const fs::path& d) {
+         fs::create_directory(d / "box.slv");
+         return d / "box.slv";
+       },
+       kErrNewNotWritten, "Is a directory"},
+      {"new file, a link loop", true, loop, kErrNewNotWritten, "Too many levels of symbolic links"},
+      {"update, a link loop", false, loop, kErrSceneUnreadable, "Too many levels of symbolic links"},
+  };
+  for (const Case& c : cases) {
+    const fs::path folder = dir.path / "case";
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    const fs::path chosen = c.plant(folder);
+    std::vector<std::string> before;
+    for (const auto& e : fs::directory_iterator(folder)) before.push_back(e.path().filename().string());
+    const int code = testing_support::RunInChild([&] {
+      ::alarm(5);
+      Restart();
+      settings->NewFileMode = c.newFile;
+      Choose(chosen);
+      const Sint32 r = _DoExportSLV1();
+      if (r != c.expected) return 10 + int(r);
+      if (run->manager->objects()->count() != 0) return 2;  // the walk's set-up ran
+      if (host.app.alerts().size() != 1) return 3;
+      const std::string& alert = host.app.alerts()[0];
+      if (alert.find(chosen.string()) == std::string::npos || alert.find(c.reason) == std::string::npos) {
+        std::fprintf(stderr, "alert: %s\n", alert.c_str());
+        return 4;
+      }
+      return 0;
+    });
+    EXPECT_EQ(code, 0) << c.name << " (-1: it waited; 10 + the code it gave)";
+    std::vector<std::string> after;
+    for (const auto& e : fs::directory_iterator(folder)) after.push_back(e.path().filename().string());
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before) << c.name;
+  }
+}
+
+// A scene this user may not write is not replaced, though the folder would
+// let the rename do it. Permissions do not bind root: as root this case runs
+// again as nobody.
+TEST_F(TargetFileTest, AWriteProtectedSceneIsRefusedAndKept) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  for (const bool newFile : {true, false}) {
+    Restart();
+    settings->NewFileMode = newFile;
+    const fs::path target = ExistingScene();
+    const std::string bytes = ReadBytes(target);
+    ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+    const size_t alerts = host.app.alerts().size();
+    Choose(target);
+    EXPECT_EQ(_DoExportSLV1(), newFile ? kErrNewNotWritten : kErrUpdateNotWritten) << newFile;
+    EXPECT_EQ(ReadBytes(target), bytes) << newFile;
+    ASSERT_EQ(host.app.alerts().size(), alerts + 1) << newFile;
+    EXPECT_EQ(host.app.alerts().back(),
+              "The scene file could not be written: '" + target.string() + "': Permission denied");
+    if (newFile) EXPECT_EQ(run->manager->objects()->count(), 0) << "the walk ran";
+    fs::remove(target);
+  }
+}
+
+// A dangling link chosen for a new scene: the scene is made where it points,
+// the link stays.
+TEST_F(TargetFileTest, ANewSceneThroughADanglingLinkIsMadeWhereItPoints) {
+  const fs::path link = dir.path / "link.slv";
+  fs::create_symlink("real.slv", link);
+  Choose(link);
+  ASSERT_EQ(_DoExportSLV1(), 0);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(ReadScene(dir.path / "real.slv"));
+}
+
+// The chooser gives no file whose name is not UTF-8: it would reach the step
+// as another name (the byte as U+FFFD) and another file would be written.
+TEST_F(TargetFileTest, AChosenNameThatIsNotUtf8IsRefused) {
+  for (const bool newFile : {true, false}) {
+    Restart();
+    settings->NewFileMode = newFile;
+    const fs::path target = dir.path / "caf\xE9.slv";
+    if (!newFile) WriteScene(*NewManager(), target);
+    const std::string bytes = newFile ? "" : ReadBytes(target);
+    Choose(target);
+    EXPECT_EQ(_DoExportSLV1(), kExportRefused) << newFile;
+    ASSERT_FALSE(host.app.alerts().empty());
+    EXPECT_NE(host.app.alerts().back().find("caf\\xE9.slv"), std::string::npos) << host.app.alerts().back();
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, newFile ? std::vector<std::string>{} : std::vector<std::string>{"caf\xE9.slv"}) << newFile;
+    if (!newFile) EXPECT_EQ(ReadBytes(target), bytes);
+    fs::remove(target);
+  }
 }
 
 TEST_F(TargetFileTest, UnreadableSceneIsLeftUntouched) {

@@ -306,6 +306,55 @@ TEST(DrawingFile, AFailedSaveNamesTheFileAndTheReason) {
   }
 }
 
+// Each way a drawing cannot be opened gives its own reason. Permissions do
+// not bind root: as root the unreadable file is left out here, and the case
+// runs again as nobody.
+TEST(DrawingFile, AFailedLoadNamesTheFileAndTheReason) {
+  namespace fs = std::filesystem;
+  testing_support::TempDir dir;
+  std::ofstream(dir.path / "plain") << "not a folder";
+  std::ofstream(dir.path / "locked.json") << "{}";
+  fs::permissions(dir.path / "locked.json", fs::perms::none);
+  struct Case {
+    fs::path file;
+    const char* reason;
+  } cases[] = {
+      {dir.path / "absent.json", "No such file or directory"},
+      {dir.path / "plain" / "d.json", "Not a directory"},
+      {dir.path / "locked.json", "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    if (geteuid() == 0 && c.file.filename() == "locked.json") continue;
+    try {
+      host::LoadDrawing(c.file);
+      ADD_FAILURE() << "loaded " << c.file;
+    } catch (const DrawingFileError& e) {
+      EXPECT_EQ(std::string(e.what()), c.file.string() + ": cannot open the drawing file: " + c.reason);
+    }
+  }
+}
+
+// A drawing this user may not write is not replaced by the rename the folder
+// would allow. Permissions do not bind root: as root this case runs again as
+// nobody.
+TEST(DrawingFile, AWriteProtectedDrawingIsNotSavedOver) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  namespace fs = std::filesystem;
+  testing_support::TempDir dir;
+  const fs::path file = dir.path / "d.json";
+  std::ofstream(file) << "the user's drawing";
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  try {
+    host::SaveDrawing(Document(), file);
+    ADD_FAILURE() << "saved over a write-protected drawing";
+  } catch (const DrawingFileError& e) {
+    EXPECT_EQ(std::string(e.what()), file.string() + ": cannot write the drawing file: Permission denied");
+  }
+  std::ifstream in(file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's drawing");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), {}), 1);
+}
+
 TEST(DrawingFile, MalformedFilesNameFilePlaceAndProblem) {
   struct Case {
     const char* name;

@@ -6,9 +6,12 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "tests/fixtures/ChildProcess.h"
@@ -192,6 +195,165 @@ TEST_F(SceneFile, AWriteRemovesTheTemporaryFilesOfKilledWriters) {
   EXPECT_EQ(expected, entries()) << "left by the kill: " << left;
   const std::string bytes = readText(path);
   EXPECT_EQ(writeToBytes(m.get()), Bytes(bytes.begin(), bytes.end()));
+}
+
+// What is not a regular file is refused at once, for writing and for
+// reading, and stays as it was: no open waits on a FIFO. Each case runs in a
+// child with a short alarm, so that a wait fails the case instead of holding
+// the whole program.
+TEST_F(SceneFile, WhatIsNotARegularFileIsRefusedAtOnce) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::string&)> plant;  // the path to use
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const std::string& p) { return mkfifo(p.c_str(), 0600) == 0 ? p : std::string(); }},
+      {"a socket",
+       [](const std::string& p) {
+         sockaddr_un a{};
+         a.sun_family = AF_UNIX;
+         if (p.size() >= sizeof a.sun_path) return std::string();
+         std::memcpy(a.sun_path, p.c_str(), p.size() + 1);
+         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+         const bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+         if (fd >= 0) close(fd);
+         return bound ? p : std::string();
+       }},
+      {"a device", [](const std::string&) { return std::string("/dev/null"); }},
+  };
+  for (const Case& c : cases) {
+    const std::string target = c.plant(dir + "/planted.slv");
+    ASSERT_FALSE(target.empty()) << c.name;
+    struct stat before;
+    ASSERT_EQ(0, stat(target.c_str(), &before)) << c.name;
+    for (const bool writing : {true, false}) {
+      const int code = testing_support::RunInChild([&] {
+        ::alarm(5);
+        try {
+          if (writing) writeScene(newManager().get(), target);
+          else CSlvFileReadStream in(target.c_str());
+        } catch (const std::runtime_error& e) {
+          // A socket cannot even be opened for reading (ENXIO).
+          const std::string what = e.what();
+          const bool named = what.find("'" + target + "'") != std::string::npos;
+          return named && (!writing || what.find("not a regular file") != std::string::npos) ? 0 : 2;
+        }
+        return 3;
+      });
+      EXPECT_EQ(code, 0) << c.name << (writing ? ", writing" : ", reading") << " (-1: the open waited)";
+    }
+    struct stat after;
+    ASSERT_EQ(0, stat(target.c_str(), &after)) << c.name;
+    EXPECT_EQ(before.st_mode, after.st_mode) << c.name << ": replaced";
+    EXPECT_EQ(before.st_ino, after.st_ino) << c.name << ": replaced";
+    if (target != "/dev/null") unlink(target.c_str());
+    EXPECT_TRUE(entries().empty()) << c.name << ": a temporary was left";
+  }
+}
+
+// A file this user may not open for writing is not replaced by the rename,
+// which the folder would allow. Permissions do not bind root: as root this
+// case runs again as nobody.
+TEST_F(SceneFile, AWriteProtectedFileIsRefusedAndKeptAsItWas) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  writeText(path, "old scene");
+  ASSERT_EQ(0, chmod(path.c_str(), 0444));
+  try {
+    writeScene(newManager().get(), path);
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string::npos, std::string(e.what()).find(path)) << e.what();
+    EXPECT_NE(std::string::npos, std::string(e.what()).find("Permission denied")) << e.what();
+  }
+  EXPECT_EQ("old scene", readText(path));
+  struct stat st;
+  ASSERT_EQ(0, stat(path.c_str(), &st));
+  EXPECT_EQ(0444u, st.st_mode & 07777);
+  EXPECT_EQ(std::vector<std::string>{"scene.slv"}, entries());
+}
+
+// A link at the target's name stays a link: the file it names, at the end of
+// a chain of links, is replaced or made; a loop, or a link into a missing
+// folder, is refused.
+TEST_F(SceneFile, ALinkStaysALinkAndTheFileItNamesIsWritten) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link name, what it names
+    const char* written;                                       // nullptr: refused
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"dangling, relative", {{"scene.slv", "made.slv"}}, "made.slv", nullptr},
+      {"dangling, absolute", {{"scene.slv", "@/made.slv"}}, "made.slv", nullptr},
+      {"a chain of two", {{"scene.slv", "hop.slv"}, {"hop.slv", "sub/made.slv"}}, "sub/made.slv", nullptr},
+      {"a loop", {{"scene.slv", "other.slv"}, {"other.slv", "scene.slv"}}, nullptr, "Too many levels"},
+      {"into a missing folder", {{"scene.slv", "nowhere/made.slv"}}, nullptr, "No such file"},
+      {"to a folder's path", {{"scene.slv", "sub/"}}, nullptr, "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& e : entries()) std::filesystem::remove_all(dir + "/" + e);
+    ASSERT_EQ(0, mkdir((dir + "/sub").c_str(), 0700));
+    for (const auto& [link, to] : c.links) {
+      const std::string named = to[0] == '@' ? dir + to.substr(1) : to;
+      ASSERT_EQ(0, symlink(named.c_str(), (dir + "/" + link).c_str())) << c.name;
+    }
+    bool refused = false;
+    try {
+      writeScene(newManager().get(), path);
+    } catch (const std::runtime_error& e) {
+      refused = true;
+      if (c.reason) EXPECT_NE(std::string::npos, std::string(e.what()).find(c.reason)) << c.name << ": " << e.what();
+    }
+    EXPECT_EQ(refused, c.written == nullptr) << c.name;
+    for (const auto& [link, to] : c.links) {
+      struct stat st;
+      ASSERT_EQ(0, lstat((dir + "/" + link).c_str(), &st)) << c.name;
+      EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.name << ": " << link << " is no longer a link";
+    }
+    if (c.written) {
+      const std::string bytes = readText(dir + "/" + c.written);
+      EXPECT_EQ(ISlvMgr::eReadableCurrent, readabilityOf(Bytes(bytes.begin(), bytes.end()))) << c.name;
+    }
+    std::vector<std::string> names = entries();
+    for (const std::string& n : names) EXPECT_EQ(n.find(".tmp-"), std::string::npos) << c.name << ": " << n;
+  }
+}
+
+// The file system's longest names are written, and the temporaries of such a
+// name, cut to fit, are still found and removed once their writer has ended.
+TEST_F(SceneFile, NamesUpToTheLimitAreWrittenAndTheirTemporariesCleared) {
+  const long limit = pathconf(dir.c_str(), _PC_NAME_MAX);
+  if (limit < 40) GTEST_SKIP() << "no name limit";
+  auto m = newManager();
+  buildFullScene(m.get());
+  for (const std::size_t size : {std::size_t(limit) - 33, std::size_t(limit) - 27, std::size_t(limit) - 1,
+                                 std::size_t(limit)}) {
+    for (const std::string& e : entries()) unlink((dir + "/" + e).c_str());
+    // Two names that differ only at their end keep their temporaries apart.
+    const std::string name = std::string(size - 4, 'n') + ".slv";
+    const std::string twin = std::string(size - 5, 'n') + "x.slv";
+    const std::string target = dir + "/" + name;
+    const pid_t killed = ::fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+      // Never closed, never dropped: each leaves its temporary.
+      for (const std::string& t : {target, dir + "/" + twin}) (new CSlvFileWriteStream(t.c_str()))->write("half", 4);
+      ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    ASSERT_EQ(entries().size(), 2u) << size << ": the killed writer's temporaries";
+    for (const std::string& left : entries()) EXPECT_LE(left.size(), std::size_t(limit)) << size;
+
+    writeScene(m.get(), target);
+    const std::vector<std::string> after = entries();
+    ASSERT_EQ(after.size(), 2u) << size;
+    EXPECT_TRUE(std::find(after.begin(), after.end(), name) != after.end()) << size;
+    const std::string kept = after[0] == name ? after[1] : after[0];
+    EXPECT_NE(kept.find(".tmp-"), std::string::npos) << size << ": the twin's temporary stays, " << kept;
+    const std::string bytes = readText(target);
+    EXPECT_EQ(writeToBytes(m.get()), Bytes(bytes.begin(), bytes.end())) << size;
+  }
 }
 
 TEST_F(SceneFile, AFullDeviceThrows) {

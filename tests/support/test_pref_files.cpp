@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "support/ByteOrder.h"
 #include "support/PrefFiles.h"
@@ -306,6 +307,31 @@ TEST_F(PrefFiles, CutNameStillNamesTheSameFile) {
   Settings back{};
   EXPECT_EQ(reader.Read(reinterpret_cast<char*>(&back)), 0);
   EXPECT_TRUE(Same(back, s));
+}
+
+// A write cut short (here by the file size limit, as a full disk would)
+// fails and leaves the preference file that was there as it was: the new
+// one is made beside it and renamed over it.
+TEST_F(PrefFiles, AWriteCutShortKeepsTheOldFile) {
+  MakePIPrefs(12);
+  const std::string old = "the old preference record";
+  const std::vector<char> record(16384, 'n');
+  const unsigned char pascalName[] = "\x08" "big.pref";
+  const struct {
+    const char* name;
+    std::function<short()> write;
+    short expected;
+  } forms[] = {
+      {"host-string name", [&] { return SetPrefData(TXString("big.pref"), record.data(), int(record.size()), 0); }, -1},
+      {"Pascal name", [&] { return SetPrefsData(pascalName, record.data(), int(record.size()), 0); }, -43},
+  };
+  for (const auto& f : forms) {
+    WriteFile(PIPrefs(12) / "big.pref", old);
+    const int code = testing_support::RunInChild([&] { return -f.write(); }, 4096);
+    EXPECT_EQ(code, -f.expected) << f.name;
+    EXPECT_EQ(ReadFile(PIPrefs(12) / "big.pref"), old) << f.name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(PIPrefs(12)), {}), 1) << f.name << ": a temporary was left";
+  }
 }
 
 // Something planted at a preference file's name: nothing is written through

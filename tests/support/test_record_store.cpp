@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/ChildProcess.h"
 #include "tests/fixtures/TempDir.h"
 
 namespace fs = std::filesystem;
@@ -559,14 +560,33 @@ TEST_F(RecordStoreFile, MissingOrUncreatableFile) {
   EXPECT_EQ(s.BddDiskWrite(C(nowhere)), kBddCannotCreate);
 }
 
-// A write that the device refuses must not be reported as success.
-TEST_F(RecordStoreFile, FailedWriteIsReported) {
+// A write that fails part way (here the file size limit, as a full disk
+// would) is not reported as success, and the store file that was there is
+// left exactly as it was: the new one is made beside it and renamed over it.
+TEST_F(RecordStoreFile, FailedWriteIsReportedAndKeepsTheOldFile) {
+  IntStore s;
+  ASSERT_EQ(s.Init(64, 64), 0);
+  for (int k = 0; k < 2000; ++k) ASSERT_EQ(s.Put(k, k), 0);
+  std::string path = Path("kept.bdd");
+  const std::vector<unsigned char> old = File(5, 5);
+  WriteAll(path, old);
+  const int code = testing_support::RunInChild([&] { return s.BddDiskWrite(C(path)) == kBddReadError ? 0 : 1; },
+                                               4096);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ReadAll(path), old);
+  EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(dir_), {}), std::vector<fs::path>{path})
+      << "a temporary was left";
+}
+
+// A device is no store file: it is refused, and not replaced.
+TEST_F(RecordStoreFile, ADeviceIsRefused) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   IntStore s;
   ASSERT_EQ(s.Init(), 0);
   ASSERT_EQ(s.Put(1), 0);
   std::string full = "/dev/full";
-  EXPECT_EQ(s.BddDiskWrite(C(full)), kBddReadError);
+  EXPECT_EQ(s.BddDiskWrite(C(full)), kBddCannotCreate);
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
 TEST_F(RecordStoreFile, DiskStoreSearchesAndWritesInPlace) {

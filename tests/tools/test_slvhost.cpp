@@ -66,6 +66,19 @@ TEST_F(Slvhost, AnErrorCodeIsPrintedExplainedAndFailsTheRun) {
   EXPECT_FALSE(std::ifstream(dir + "/never.slv").good());
 }
 
+// A result that does not reach standard output is no success, for an answer
+// and for an export alike.
+TEST_F(Slvhost, AResultThatCannotBeWrittenFailsTheRun) {
+  if (!std::ifstream("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  for (const std::string& args : {"call " + empty + " Check_SLV_Export_8",
+                                  "call " + house + exportArgs + "--save-as '" + dir + "/a.slv'"}) {
+    Outcome r = testing_support::RunCommand("{ '" + std::string(SLVHOST) + "' " + args + " >/dev/full; }", tmp.path);
+    EXPECT_EQ(1, r.status) << args;
+    EXPECT_NE(std::string::npos, r.err.find("slvhost: cannot write the result: No space left on device"))
+        << args << ": " << r.err;
+  }
+}
+
 TEST_F(Slvhost, AnswersWithoutAnErrorCodeExitZero) {
   const std::string unanswered = "slvhost: the file dialog had no answer left and was answered with cancel";
   struct Case {

@@ -3,6 +3,7 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -215,15 +216,18 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "slvhost: %s\n", error.c_str());
     return 1;
   }
-  std::printf("%s\n", host::FormatValue(result).c_str());
-  std::fflush(stdout);
+  int status = 0;
+  // The result is what a caller reads: one that did not get there is a failure.
+  if (std::printf("%s\n", host::FormatValue(result).c_str()) < 0 || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "slvhost: cannot write the result: %s\n", std::strerror(errno));
+    status = 1;
+  }
   if (const int n = app.unansweredFileDialogs; n == 1)
     std::fprintf(stderr, "slvhost: the file dialog had no answer left and was answered with cancel "
                          "(--save-as=FILE or --open=FILE answers it)\n");
   else if (n > 1)
     std::fprintf(stderr, "slvhost: %d file dialogs had no answer left and were answered with cancel "
                          "(--save-as=FILE or --open=FILE answers each)\n", n);
-  int status = 0;
   if (std::optional<long long> code = ErrorCode(result); code && *code != 0) {
     std::optional<std::string> text = app.resources().Lookup(module->resourceId() + kErrorTable, std::to_string(*code));
     std::fprintf(stderr, "slvhost: %s answered error %lld: %s\n", routineName.c_str(), *code,
