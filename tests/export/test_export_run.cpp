@@ -15,6 +15,7 @@
 #include "export/FunctionLibrary.h"
 #include "export/Walk.h"
 #include "materials/DocumentBlocks.h"
+#include "materials/TableForMode.h"
 #include "tests/fixtures/ExportCall.h"
 #include "tests/fixtures/TestHost.h"
 #include "support/ResourceStrings.h"

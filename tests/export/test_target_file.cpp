@@ -11,6 +11,7 @@
 #include "export/ExportSteps.h"
 #include "host/Filing.h"
 #include "materials/DocumentBlocks.h"
+#include "materials/TableForMode.h"
 #include "support/RecordStore.h"
 #include "tests/fixtures/TestHost.h"
 
