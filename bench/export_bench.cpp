@@ -12,6 +12,10 @@
 //                   what the tolerance store costs over an exact one
 //   inline_ratio    points and faces with the key inline in 32-byte slots (a
 //                   design not taken), / exact_hash_s
+//   to_file_s       the same call cancelled at the file chooser: what comes
+//                   before a file is chosen (the count, the table, the pass
+//                   over the keys of class or texture names)
+//   to_file_share   to_file_s / export_s
 // Each repetition measures all of them in turn, so the ratios compare runs on
 // the same machine state. Sizes are N (quads per side); corners = 4 N^2.
 //
@@ -303,6 +307,11 @@ Sint32 RunExport(host::Host& app, const std::string& scene) {
   return testing_support::CallExportRoutine({}).longValue;
 }
 
+Sint32 RunToFileChooser(host::Host& app) {
+  app.fileChoices().push_back({true, ""});
+  return testing_support::CallExportRoutine({}).longValue;
+}
+
 void BM_GridExport(benchmark::State& state) {
   grid::Options o = GridOf(state);
   o.materials = int(state.range(2));
@@ -325,12 +334,15 @@ void BM_GridExport(benchmark::State& state) {
     if (!same) state.SkipWithError("the sorted store gives other points or indices");
   }
 
-  double exportS = 0, pfS = 0, hashS = 0, sortedS = 0, exactStoreS = 0, inlineS = 0;
+  double exportS = 0, toFileS = 0, pfS = 0, hashS = 0, sortedS = 0, exactStoreS = 0, inlineS = 0;
   for (auto _ : state) {
     const auto t = Clock::now();
     if (Sint32 r = RunExport(app, scene)) state.SkipWithError(("export result " + std::to_string(r)).c_str());
     exportS = Since(t);
     state.SetIterationTime(exportS);
+    const auto c = Clock::now();
+    if (Sint32 r = RunToFileChooser(app)) state.SkipWithError(("cancelled export result " + std::to_string(r)).c_str());
+    toFileS = Since(c);
     const int points = PointsAndFaces<BDDPoints>(stream, pfS);
     const std::size_t unique = ExactHash(stream, hashS);
     if (std::size_t(points) != unique) state.SkipWithError("the store and the exact hash disagree");
@@ -344,6 +356,8 @@ void BM_GridExport(benchmark::State& state) {
   gSDK = nullptr;
   state.counters["corners"] = double(stream.corners.size());
   state.counters["export_s"] = exportS;
+  state.counters["to_file_s"] = toFileS;
+  state.counters["to_file_share"] = toFileS / exportS;
   state.counters["points_faces_s"] = pfS;
   state.counters["exact_hash_s"] = hashS;
   state.counters["ratio"] = pfS / hashS;

@@ -4,6 +4,7 @@
 #include "export/FunctionLibrary.h"
 #include "materials/DocumentBlocks.h"
 #include "materials/TSColor.h"
+#include "materials/TableForMode.h"
 #include "support/ResourceStrings.h"
 
 using namespace SdkFC::PluginSupport;

@@ -9,7 +9,6 @@
 #include "support/HostUtils.h"
 #include "support/ResourceStrings.h"
 
-TExportSettings* Global = nullptr;
 TExportRun* gExp = nullptr;
 
 namespace {

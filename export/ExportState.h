@@ -1,30 +1,14 @@
-// The two records of one export: the settings (`Global`, for the length of
-// the routine call) and the run (`gExp`, for the length of the export run).
-// Both live in the stack frames of their owners; the pointers are null
-// outside those calls.
+// The run record of one export (`gExp`, for the length of the export run),
+// beside the settings record (`Global`, materials/ExportSettings.h). It lives
+// in its owner's stack frame; the pointer is null outside the run.
 #pragma once
 
-#include "materials/DocumentBlocks.h"
+#include "materials/ExportSettings.h"
 #include "sdk/Progress.h"
 #include "sdk/Types.h"
 #include "slvkit/SlvKit.h"
 
-class tabShader;
 class BDDPoints;
-
-struct TExportSettings {
-  tabShader* table;  // owned, built from `block`
-  DataTabShader block;
-  Uint8 ReplaceLights;
-  Uint8 SelectedObjOnly;
-  Uint8 NewFileMode;
-  Uint8 export_all_colors;
-  Uint8 rendererModuleInstalled;
-  Sint16 vers_cslv;  // stored, not used by the export
-  Uint8 inShaders;   // the export has started on the scene's material list
-};
-
-extern TExportSettings* Global;
 
 constexpr int kMaxLights = 150;
 

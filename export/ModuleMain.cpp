@@ -7,8 +7,6 @@ using SolvaneLib::CExtVSFuncs;
 
 SLV_MODULE_EXPORT Sint32 plugin_module_ver() { return 2700; }
 
-SLV_MODULE_EXPORT const char* DefaultPluginSdkRIdentifier() { return "Solvane_Export_EN"; }
-
 void plugin_module_dispatch(const SdkIID& category, Sint32 action, void* moduleInfo, const SdkIID* iid,
                             ISdkUnknown** ioInterface, CallBackPtr cbp, Sint32& result) {
   switch (action) {

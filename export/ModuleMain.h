@@ -6,8 +6,6 @@
 SLV_MODULE_EXPORT Sint32 plugin_module_main(Sint32 action, void* moduleInfo, const SdkIID* iid,
                                             ISdkUnknown** ioInterface, CallBackPtr cbp);
 SLV_MODULE_EXPORT Sint32 plugin_module_ver();
-// The plug-in's resource file.
-SLV_MODULE_EXPORT const char* DefaultPluginSdkRIdentifier();
 
 // Handles one action; `result` starts at 0.
 void plugin_module_dispatch(const SdkIID& category, Sint32 action, void* moduleInfo, const SdkIID* iid,

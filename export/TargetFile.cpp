@@ -1,6 +1,5 @@
 #include <cstring>
 #include <exception>
-#include <set>
 #include <string>
 
 #include "export/ExportSteps.h"
@@ -9,7 +8,6 @@
 #include "materials/TSClassOrTxture.h"
 #include "sdk/Filing.h"
 #include "sdk/ISDK.h"
-#include "sdk/ObjectTypes.h"
 #include "sdk_plugin/PluginGlobals.h"
 #include "support/HostUtils.h"
 #include "support/ResourceStrings.h"
@@ -153,98 +151,6 @@ Sint32 UpdateScene(SlvKit::ISlvMgr& manager) {
   return r;
 }
 
-// Notes, in a class or texture table, the keys of what the walk will visit,
-// so that the table's name test sees the names the scene will get before any
-// file is chosen (the table itself fills only during the walk). It enters
-// what the walk enters; of what the walk converts it takes what the 3D form
-// is made of: the object with its parts and, for a symbol or a plug-in
-// object, the members. Each container is entered once, so it ends on any
-// document and stays linear.
-class KeysOfTheWalk {
- public:
-  explicit KeysOfTheWalk(TSClassOrTxture& table) : fTable(table) {}
-  void Run() { GS_ForEachObject(gCBP, ExportCriteria(), &Visit, this); }
-
- private:
-  static Sint32 Visit(MCObjectHandle h, CallBackPtr, void* data) {
-    static_cast<KeysOfTheWalk*>(data)->Walked(h);
-    return 0;
-  }
-  static Sint16 Type(MCObjectHandle h) { return h ? gSDK->GetObjectTypeN(h) : 0; }
-
-  bool Enter(MCObjectHandle container) { return container && fEntered.insert(container).second; }
-
-  void NoteFirst(MCObjectHandle h) {
-    ShaderList keys;
-    if (fTable.GetShader(h, keys) >= 0 && keys.count > 0) fTable.NoteKeyToExport(keys.keys[0]);
-  }
-  void NoteAll(MCObjectHandle h) {
-    ShaderList keys;
-    if (fTable.GetShader(h, keys) < 0) return;
-    for (int i = 0; i < keys.count && i < kMaxObjectKeys; ++i) fTable.NoteKeyToExport(keys.keys[i]);
-  }
-
-  // No deeper than the walk goes.
-  template <class F>
-  void Members(MCObjectHandle container, F each) {
-    if (fDepth >= kMaxWalkDepth || !Enter(container)) return;
-    ++fDepth;
-    for (MCObjectHandle m = GS_FirstMemberObj(gCBP, container); m; m = GS_NextObject(gCBP, m)) each(m);
-    --fDepth;
-  }
-
-  // As the walk meets the object.
-  void Walked(MCObjectHandle h) {
-    if (!GS_IsVisible(gCBP, h)) return;
-    auto walked = [this](MCObjectHandle m) { Walked(m); };
-    switch (Type(h)) {
-      case kGroupType: case kSymbolDefType: Members(h, walked); break;
-      case kRoofElementType:
-        // In texture mode the roof element's own material is made for the roof.
-        if (fTable.GetShaderInfo() == kModeTexture) NoteFirst(h);
-        Members(h, walked);
-        break;
-      case kLayerLinkType: Members(GS_GetDefinition(gCBP, h), walked); break;
-      case kPoly3DType: NoteFirst(h); break;
-      case kPluginObjectType:
-        if (IsViewport(h)) {
-          Members(h, walked);
-        } else if (Global->block.PIOAsWhole) {
-          NoteFirst(h);  // every part takes the object's own
-        } else {
-          Converted(h);
-        }
-        break;
-      case kSymbolType: case kExtrudeType: case kExtrude34Type: case kExtrude38Type: case kMeshType:
-      case kWallType: case kRoofType: case kSolidType: case k3DObject95Type: case k3DObject113Type:
-        Converted(h);
-        break;
-      default: break;
-    }
-  }
-
-  // What the object's 3D form is made of: 3D polygons and the meshes of 3D
-  // objects; 2D objects and the like give no polygon.
-  void Converted(MCObjectHandle h) {
-    auto converted = [this](MCObjectHandle m) { Converted(m); };
-    switch (Type(h)) {
-      case kSymbolType: Members(GS_GetDefinition(gCBP, h), converted); break;
-      case kPoly3DType: NoteAll(h); break;
-      case kGroupType: case kSymbolDefType: Members(h, converted); break;
-      case kExtrudeType: case kExtrude34Type: case kExtrude38Type: case kMeshType: case kWallType: case kRoofType:
-      case kRoofElementType: case kSolidType: case kPluginObjectType: case k3DObject95Type: case k3DObject113Type:
-        NoteAll(h);
-        Members(h, converted);
-        break;
-      default: break;
-    }
-  }
-
-  TSClassOrTxture& fTable;
-  std::set<MCObjectHandle> fEntered;
-  int fDepth = 0;
-};
-
 }  // namespace
 
 void MakeInfoStrings(char* creator, char* version) {
@@ -265,7 +171,8 @@ void MakeInfoStrings(char* creator, char* version) {
 
 Sint32 _DoExportSLV1() {
   tabShader* table = Global->table;
-  if (auto* keyed = dynamic_cast<TSClassOrTxture*>(table)) KeysOfTheWalk(*keyed).Run();
+  if (auto* keyed = dynamic_cast<TSClassOrTxture*>(table))
+    if (const Sint16 r = NoteKeysOfTheWalk(*keyed)) return r;
   if (!table->IsOkForExport()) return table->GetShaderInfo() == kModeTexture ? kErrTextureNameTooLong : kErrNameTooLong;
 
   char creator[kInfoRoom];

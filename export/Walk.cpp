@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "materials/TSClassOrTxture.h"
 #include "sdk/CallBack.h"
 #include "sdk/Geometry.h"
 #include "sdk/ObjectTypes.h"
@@ -57,6 +58,69 @@ std::unordered_set<MCObjectHandle>& LinkedLayers() {
 
 tabShader* Table() { return Global ? Global->table : nullptr; }
 
+// The key pass: the export pass's walk, in which nothing is converted or
+// written. What the export would convert gives the keys of what its 3D form
+// is made of: the object with its parts and, for a symbol or a plug-in
+// object, the members; each such container once per pass, so that a
+// definition placed many times costs one visit.
+class KeyPass {
+ public:
+  explicit KeyPass(TSClassOrTxture& table) : fTable(table) {}
+
+  void NoteFirst(MCObjectHandle h) {
+    ShaderList keys;
+    if (fTable.GetShader(h, keys) >= 0 && keys.count > 0) fTable.NoteKeyToExport(keys.keys[0]);
+  }
+  // The roof element's own material is made for the roof in texture mode.
+  void RoofElement(MCObjectHandle h) {
+    if (fTable.GetShaderInfo() == kModeTexture) NoteFirst(h);
+  }
+  void Volume(MCObjectHandle h) {
+    if (Type(h) == kPluginObjectType && Global->block.PIOAsWhole)
+      NoteFirst(h);  // every part takes the object's own
+    else
+      Converted(h, int(EnteredContainers().size()));
+  }
+
+ private:
+  static Sint16 Type(MCObjectHandle h) { return h ? gSDK->GetObjectTypeN(h) : 0; }
+
+  void NoteAll(MCObjectHandle h) {
+    ShaderList keys;
+    if (fTable.GetShader(h, keys) < 0) return;
+    for (int i = 0; i < keys.count && i < kMaxObjectKeys; ++i) fTable.NoteKeyToExport(keys.keys[i]);
+  }
+  // No deeper than the walk goes.
+  void Members(MCObjectHandle container, int depth) {
+    if (depth >= kMaxWalkDepth || !container || !fConverted.insert(container).second) return;
+    for (MCObjectHandle m = GS_FirstMemberObj(gCBP, container); m; m = GS_NextObject(gCBP, m)) Converted(m, depth + 1);
+  }
+  // 3D polygons and the meshes of 3D objects; 2D objects and the like give
+  // no polygon.
+  void Converted(MCObjectHandle h, int depth) {
+    switch (Type(h)) {
+      case kSymbolType: Members(GS_GetDefinition(gCBP, h), depth); break;
+      case kPoly3DType: NoteAll(h); break;
+      case kGroupType: case kSymbolDefType: Members(h, depth); break;
+      case kExtrudeType: case kExtrude34Type: case kExtrude38Type: case kMeshType: case kWallType: case kRoofType:
+      case kRoofElementType: case kSolidType: case kPluginObjectType: case k3DObject95Type: case k3DObject113Type:
+        NoteAll(h);
+        Members(h, depth);
+        break;
+      default: break;
+    }
+  }
+
+  TSClassOrTxture& fTable;
+  std::unordered_set<MCObjectHandle> fConverted;
+};
+
+// Set for the length of a key pass.
+KeyPass*& Keys() {
+  static KeyPass* pass = nullptr;
+  return pass;
+}
+
 // The temporary polygons go, and the walk is outside the volume again, also
 // when the memory runs out while they are handled.
 class ConvertedVolume {
@@ -96,6 +160,20 @@ void WalkDrawing(Sint32* counter) {
   LinkedLayers().clear();
 }
 
+Sint16 NoteKeysOfTheWalk(TSClassOrTxture& table) {
+  KeyPass pass(table);
+  struct Scope {
+    KeyPass* outer;
+    ~Scope() { Keys() = outer; }
+  } scope{Keys()};
+  Keys() = &pass;
+  gExp->walkResult = 0;
+  WalkDrawing(nullptr);
+  const Sint16 r = Sint16(gExp->walkResult);
+  gExp->walkResult = 0;
+  return r;
+}
+
 void CountObjects(Sint32& total) {
   total = 0;
   WalkDrawing(&total);
@@ -120,7 +198,7 @@ Sint16 HandleObjectLayer(MCObjectHandle object, Sint32* counter) {
   TransformMatrix matrix;
   IdentityMatrix(matrix);
   MCObjectHandle layer = gSDK->GetParentOfType(object, kLayerType);
-  if (layer && !counter) {
+  if (layer && !counter && !Keys()) {
     gExp->layerZ = GetLayerZ(layer);
     matrix.offset.z += gExp->layerZ;
   }
@@ -176,6 +254,10 @@ Sint16 _ProcessObject(MCObjectHandle object, const TransformMatrix& matrix, Sint
       r = ProcessLayerLink(object, matrix, counter);
       break;
     case kLightType:
+      if (Keys()) {
+        r = 0;
+        break;
+      }
       r = ProcessLight(object, matrix, counter);
       // Lights past the last place are left out, said once; the walk goes
       // on, so that the geometry after them is not lost.
@@ -187,7 +269,9 @@ Sint16 _ProcessObject(MCObjectHandle object, const TransformMatrix& matrix, Sint
       break;
     case kRoofElementType:
       handedUp = true;
-      if (!counter)
+      if (KeyPass* keys = Keys())
+        keys->RoofElement(object);
+      else if (!counter)
         if (tabShader* table = Table()) table->PushRoofer(object);
       r = ProcessGroup(object, matrix, counter);
       break;
@@ -244,7 +328,7 @@ Sint16 AvanceObjectType(Sint16 type, Sint32* counter) {
     *counter += weight;
     return 0;
   }
-  if (gExp->insideVolume) return 0;
+  if (gExp->insideVolume || Keys()) return 0;
   gExp->progressAcc += weight;
   const Sint32 step = std::max<Sint32>(gExp->progressStep, 1);
   if (gExp->progressAcc > step) {
@@ -293,6 +377,12 @@ Sint16 ProcessPolyObj(MCObjectHandle polygon, const TransformMatrix& matrix, Sin
   if (GS_GetFillPat(gCBP, polygon) == 0) return 0;
   const Sint16 count = GS_CountVertices(gCBP, polygon);
   if (count < 3) return 0;
+  // Whether the face collapses is known only from the point store: the key
+  // pass counts the key of every filled polygon of three vertices or more.
+  if (KeyPass* keys = Keys()) {
+    keys->NoteFirst(polygon);
+    return 0;
+  }
 
   // A 16-bit counter would never pass the host's largest count.
   // Most polygons are small: no allocation for them.
@@ -323,6 +413,10 @@ Sint16 ProcessPolyObj(MCObjectHandle polygon, const TransformMatrix& matrix, Sin
 
 Sint16 ProcessVolume(MCObjectHandle object, const TransformMatrix& matrix, Sint32* counter) {
   if (counter) return 0;
+  if (KeyPass* keys = Keys()) {
+    keys->Volume(object);
+    return 0;
+  }
   MCObjectHandle converted = MyConvertToPoly3D(object);
   if (!converted) return 0;
   ConvertedVolume volume(converted);

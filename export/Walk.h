@@ -1,12 +1,14 @@
 // The drawing walk's own steps, below the entry points of ExportSteps.h.
 //
 // Every step takes a counter: non-null in the counting pass, where objects are
-// only weighed into *counter, null in the export pass. Results are 0, a
-// positive error code (kErrStore when the point store is full or cannot
-// grow, kErrOutOfMemory) or kWalkCancelled. A light past the kMaxLights-th
-// is left out and the walk goes on (said once, kErrTooManyLights). `gExp`
-// and `Global` must be set for the length of a walk; `gExp->progress` may be
-// null (the bar is then not moved).
+// only weighed into *counter, null in the export pass and in the key pass
+// (NoteKeysOfTheWalk), which walks as the export pass does and only notes
+// keys, so that what is entered, in what order and how deep is written once.
+// Results are 0, a positive error code (kErrStore when the point store is
+// full or cannot grow, kErrOutOfMemory) or kWalkCancelled. A light past the
+// kMaxLights-th is left out and the walk goes on (said once,
+// kErrTooManyLights). `gExp` and `Global` must be set for the length of a
+// walk; `gExp->progress` may be null (the bar is then not moved).
 //
 // Damaged documents: a container met again inside itself (a layer link to its
 // own layer, a group inside its own members) is passed over, and nesting
@@ -17,11 +19,19 @@
 
 #include "export/ExportSteps.h"
 
+class TSClassOrTxture;
+
 constexpr int kMaxWalkDepth = 256;
 
 // One pass over the drawing: the counting pass with a counter, else the
 // export pass.
 void WalkDrawing(Sint32* counter);
+// The key pass: notes in a class or texture table the keys of what the export
+// pass would export, so that the table's name test sees the scene's names
+// before a file is chosen (the table fills only during the export pass).
+// Nothing is weighed, converted or written; moves no progress bar and takes
+// no light. 0, or kErrOutOfMemory, already shown.
+Sint16 NoteKeysOfTheWalk(TSClassOrTxture& table);
 
 // The object at the top of the walk, placed on its layer's elevation (export
 // pass), then handled by _ProcessObject.

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "export/ExportState.h"
 #include "host/Host.h"
 #include "materials/ExchangeFile.h"
+#include "materials/ExportSettings.h"
 #include "materials/TSColor.h"
 #include "platform/Panels.h"
 #include "sdk_plugin/PluginGlobals.h"

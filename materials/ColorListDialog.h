@@ -1,5 +1,5 @@
 // The colour list dialog: what the drawing uses and which material each entry
-// stands for, and the collection of the drawing's colours behind it.
+// stands for.
 #pragma once
 
 #include <map>
@@ -9,7 +9,6 @@
 #include "sdk/Types.h"
 #include "support/LayoutManagerUI.h"
 
-class BDDColor;
 class List_Color;
 
 // Shows the drawing's colours (modes 1 to 4) or used classes or textures
@@ -50,17 +49,3 @@ class ListColorDlg : public LayoutManagerUI {
   List_Color* fList = nullptr;  // owned
   std::shared_ptr<EventMap> fEvents;
 };
-
-// Adds every colour the drawing's objects carry in the table's mode
-// (Global->table) to the store, each RGB value once, entering groups,
-// symbols and their definitions, plug-in objects and the symbols in walls.
-// Each object is entered once, so symbols that lead back to their own
-// definition end, and a definition placed many times costs one visit.
-// Nothing for a null store or without a table.
-void BuildTabColor(BDDColor* store);
-// The same from one object (null: nothing) and what it leads to.
-void _BuildTabColor(MCObjectHandle object, BDDColor* store);
-// GS_ForEachBreak callback: a symbol break's object goes to _BuildTabColor
-// (env is the store). 0 (go on).
-Sint32 _TabColorBreak(MCObjectHandle wall, Sint32 index, WorldCoord position, Sint32 breakType, void* breakData,
-                      CallBackBlock* cbp, void* env);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "export/ExportState.h"
+#include "materials/ExportSettings.h"
 #include "materials/TSColor.h"
 #include "sdk_plugin/PluginGlobals.h"
 #include "support/DVKStr.h"

@@ -1,6 +1,6 @@
 #include "materials/MaterialEditor.h"
 
-#include "export/ExportState.h"
+#include "materials/ExportSettings.h"
 #include "materials/TSColor.h"
 #include "sdk_plugin/PluginGlobals.h"
 #include "support/ResourceStrings.h"

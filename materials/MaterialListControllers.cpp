@@ -1,7 +1,7 @@
 #include "materials/MaterialListControllers.h"
 
-#include "export/ExportState.h"
-#include "materials/ColorListDialog.h"
+#include "materials/DrawingColours.h"
+#include "materials/ExportSettings.h"
 #include "materials/MaterialEditor.h"
 #include "materials/TSClassOrTxture.h"
 #include "materials/TSColor.h"

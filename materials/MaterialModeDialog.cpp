@@ -1,8 +1,9 @@
 #include "materials/MaterialModeDialog.h"
 
-#include "export/ExportState.h"
 #include "materials/DocumentBlocks.h"
+#include "materials/ExportSettings.h"
 #include "materials/TabShader.h"
+#include "materials/TableForMode.h"
 #include "sdk_plugin/PluginGlobals.h"
 #include "support/HostUtils.h"
 #include "support/ResourceStrings.h"

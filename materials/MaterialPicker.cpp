@@ -1,7 +1,7 @@
 #include "materials/MaterialPicker.h"
 
-#include "export/ExportState.h"
 #include "materials/ExchangeFile.h"
+#include "materials/ExportSettings.h"
 #include "materials/MaterialListControllers.h"
 #include "materials/TabShader.h"
 #include "sdk/CallBack.h"

@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #include "materials/DocumentBlocks.h"
-#include "materials/TSClassOrTxture.h"
-#include "materials/TSColor.h"
 #include "sdk/ObjectTypes.h"
 #include "sdk_plugin/PluginGlobals.h"
 #include "support/Japanese.h"
@@ -140,17 +138,6 @@ void tabShader::TabDebug() const {
   DvkNoDebug("ShaderInfo : %d", int(fBlock->ShaderInfo));
   DvkNoDebug("***** NumMatiere : %d", int(fBlock->NumMatiere));
   DvkNoDebug("      Version : %d", int(fBlock->Version));
-}
-
-tabShader* NewTabShader(DataTabShader* block, bool japanese) {
-  tabShader* table;
-  switch (block ? Sint16(block->ShaderInfo) : 0) {
-    case kModeTexture: table = new TSTexture(japanese); break;
-    case kModeClass: table = new TSClass(japanese); break;
-    default: table = new TSColor(japanese); break;
-  }
-  table->SetDataTS(block);
-  return table;
 }
 
 void UnicodeToPString(const Uint16* uniName, Uint8* pstr, bool japanese) {

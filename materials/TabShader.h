@@ -8,9 +8,10 @@
 // shader in the scene's shader list. Names are UniStrings of at most 63 units
 // held in buffers of 64 elements (kMaterialNameUnits + 1).
 //
-// tabShader itself is the table that knows nothing; NewTabShader builds the
-// table that a block's mode asks for. Statuses: 0 success, 3 a store cannot be
-// made, 36 two materials share a name, -1 no material / generic failure.
+// tabShader itself is the table that knows nothing; NewTabShader
+// (materials/TableForMode.h) builds the table that a block's mode asks for.
+// Statuses: 0 success, 3 a store cannot be made, 36 two materials share a
+// name, -1 no material / generic failure.
 #pragma once
 
 #include "sdk/Types.h"
@@ -149,13 +150,6 @@ class tabShader {
   BDDRam* fStore = nullptr;         // owned; null until InitTS
   bool fLeftOut = false;            // see MaterialsLeftOut
 };
-
-// A new, empty table for the block's mode (5 class, 6 texture, any other
-// colour) with the block set; a null block gives a colour table without one.
-// The caller owns both the table (deleted through its virtual destructor) and
-// the block, which must outlive the table. LoadTabShaders or InitTS makes the
-// store.
-tabShader* NewTabShader(DataTabShader* block, bool japanese);
 
 // Material name (at most 63 units are read) -> Pascal string (256 bytes):
 // Shift-JIS with the flag, the system encoding without. A name without a

@@ -2,8 +2,9 @@
 
 #include <cstdio>
 
-#include "export/ModuleMain.h"
 #include "sdk_plugin/PluginGlobals.h"
+
+SLV_MODULE_EXPORT const char* DefaultPluginSdkRIdentifier() { return "Solvane_Export_EN"; }
 
 void GetSdkRString(TXString& text, short table, short entry, const char* resourceId) {
   if (!gSDK) return;

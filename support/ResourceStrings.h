@@ -2,6 +2,7 @@
 #pragma once
 
 #include "sdk/TXString.h"
+#include "sdk_plugin/PluginGlobals.h"
 
 // String tables of the resource file.
 constexpr short kErrorStrings = 11000;
@@ -9,6 +10,9 @@ constexpr short kMiscStrings = 11001;
 constexpr short kMaterialModeStrings = 11002;
 constexpr short kLibraryVersionStrings = 11005;
 constexpr short kColorListStrings = 11014;
+
+// The plug-in's resource file, exported from the module for the SDK.
+SLV_MODULE_EXPORT const char* DefaultPluginSdkRIdentifier();
 
 // Sets `text` to entry `entry` of table `table`; a null resourceId means the
 // plug-in's own. Leaves `text` as it was when the host has no such entry. A

@@ -17,7 +17,9 @@
 #include "export/FunctionLibrary.h"
 #include "export/Registration.h"
 #include "export/Walk.h"
+#include "host/Records.h"
 #include "materials/DocumentBlocks.h"
+#include "materials/TableForMode.h"
 #include "tests/fixtures/ExportCall.h"
 #include "tests/fixtures/TestHost.h"
 #include "support/ResourceStrings.h"
@@ -382,6 +384,7 @@ TEST_F(ExportRun, LongClassAndTextureNamesOfExportedObjectsStopTheExport) {
     Uint16 mode;
     void (*setUp)(host::Document&, InternalIndex longKey);
     Sint32 result;
+    Flags flags = {};
   };
   auto classOf = [](host::Document& d, InternalIndex key) { AddTriangle(d)->classId = key; };
   const Case cases[] = {
@@ -430,8 +433,52 @@ TEST_F(ExportRun, LongClassAndTextureNamesOfExportedObjectsStopTheExport) {
          d.NewObject(kLayerLinkType, "Link", d.activeLayer())->edit().definition = other;
        },
        kErrNameTooLong},
+      {"class of an extrude, which is not converted before the file is chosen", kModeClass,
+       [](host::Document& d, InternalIndex key) {
+         AddTriangle(d);
+         d.NewObject(kExtrudeType, "", d.activeLayer())->classId = key;
+       },
+       kErrNameTooLong},
+      {"class of a polygon in a design-layer viewport", kModeClass,
+       [](host::Document& d, InternalIndex key) {
+         host::HostObject* viewport = d.NewObject(kPluginObjectType, "", AddTriangle(d)->parent);
+         host::AttachParametricRecord(d, viewport, "NNA_DesignLayerViewport");
+         d.NewPoly3D(viewport, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true)->classId = key;
+       },
+       kErrNameTooLong},
+      {"class of a polygon as deep as the walk goes", kModeClass,
+       [](host::Document& d, InternalIndex key) {
+         host::HostObject* parent = AddTriangle(d)->parent;
+         for (int i = 0; i < kMaxWalkDepth; ++i) parent = d.NewObject(kGroupType, "", parent);
+         d.NewPoly3D(parent, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true)->classId = key;
+       },
+       kErrNameTooLong},
+      {"class of a polygon deeper than the walk goes", kModeClass,
+       [](host::Document& d, InternalIndex key) {
+         host::HostObject* parent = AddTriangle(d)->parent;
+         for (int i = 0; i < kMaxWalkDepth + 1; ++i) parent = d.NewObject(kGroupType, "", parent);
+         d.NewPoly3D(parent, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, true)->classId = key;
+       },
+       0},
+      // The walk does not follow a link back into the layer it is on, so the
+      // unselected polygon is not exported.
+      {"class of an unselected polygon behind a link to its own layer", kModeClass,
+       [](host::Document& d, InternalIndex key) {
+         host::HostObject* layer = AddTriangle(d, true)->parent;
+         AddTriangle(d)->classId = key;
+         host::HostObject* link = d.NewObject(kLayerLinkType, "Link", layer);
+         link->edit().definition = layer;
+         link->selected = true;
+       },
+       0, {.selectedOnly = true}},
       {"texture of a polygon", kModeTexture,
        [](host::Document& d, InternalIndex key) { AddTriangle(d)->edit().textures[3] = key; }, 32},
+      {"texture of a roof element, whose own material is made", kModeTexture,
+       [](host::Document& d, InternalIndex key) {
+         host::HostObject* roof = d.NewObject(kRoofElementType, "", AddTriangle(d)->parent);
+         roof->edit().textures[17] = key;
+       },
+       32},
       {"texture of no object", kModeTexture, [](host::Document& d, InternalIndex) { AddTriangle(d); }, 0},
   };
   for (const Case& c : cases) {
@@ -443,9 +490,10 @@ TEST_F(ExportRun, LongClassAndTextureNamesOfExportedObjectsStopTheExport) {
     c.setUp(fresh.doc(), key);
     const auto file = dir.path / "scene.slv";
     fresh.app.fileChoices().push_back({false, file.string()});
-    EXPECT_EQ(RunRoutine({}), c.result) << c.name;
+    EXPECT_EQ(RunRoutine(c.flags), c.result) << c.name;
     EXPECT_EQ(std::filesystem::exists(file), c.result == 0) << c.name;
     EXPECT_EQ(fresh.app.fileChoices().size(), c.result == 0 ? 0u : 1u) << c.name << ": the file chooser";
+    if (c.result != 0) EXPECT_TRUE(fresh.app.conversions().empty()) << c.name << ": converted before the file";
   }
 }
 

@@ -15,6 +15,7 @@
 #include "materials/DocumentBlocks.h"
 #include "materials/TSColor.h"
 #include "materials/TabShader.h"
+#include "materials/TableForMode.h"
 #include "sdk_plugin/PluginSupport.h"
 #include "slvkit/SlvKit.h"
 #include "support/ResourceStrings.h"

@@ -13,6 +13,7 @@
 
 #include "export/ExportSteps.h"
 #include "materials/TSColor.h"
+#include "materials/TableForMode.h"
 #include "slvkit/SlvKit.h"
 #include "support/ResourceStrings.h"
 #include "tests/materials/table_test_support.h"

@@ -15,6 +15,7 @@
 #include "export/ExportSteps.h"
 #include "host/Filing.h"
 #include "materials/DocumentBlocks.h"
+#include "materials/TableForMode.h"
 #include "support/RecordStore.h"
 #include "tests/fixtures/ChildProcess.h"
 #include "tests/fixtures/TestHost.h"

@@ -9,6 +9,7 @@
 #include "export/ExportSteps.h"
 #include "export/Registration.h"
 #include "export/Walk.h"
+#include "materials/TableForMode.h"
 #include "sdk/CallBack.h"
 #include "support/ResourceStrings.h"
 // The host keeps an object's parametric format in a record where it models

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "materials/TSClassOrTxture.h"
+#include "materials/TableForMode.h"
 #include "tests/materials/table_test_support.h"
 
 namespace {

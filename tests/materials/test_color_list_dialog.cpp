@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "export/ExportState.h"
 #include "host/DialogHost.h"
 #include "host/DrawingFile.h"
 #include "materials/ColorListDialog.h"
+#include "materials/ExportSettings.h"
 #include "materials/TSColor.h"
+#include "materials/TableForMode.h"
 #include "platform/Panels.h"
 #include "support/ResourceStrings.h"
 #include "tests/materials/table_test_support.h"

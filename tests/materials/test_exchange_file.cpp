@@ -19,8 +19,8 @@
 #include <tuple>
 #include <vector>
 
-#include "export/ExportState.h"
 #include "materials/ExchangeFile.h"
+#include "materials/ExportSettings.h"
 #include "materials/TSClassOrTxture.h"
 #include "materials/TSColor.h"
 #include "platform/Panels.h"

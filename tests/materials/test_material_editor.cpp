@@ -5,11 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "export/ExportState.h"
 #include "host/DialogHost.h"
+#include "materials/ExportSettings.h"
 #include "materials/MaterialEditor.h"
 #include "materials/TSClassOrTxture.h"
 #include "materials/TSColor.h"
+#include "materials/TableForMode.h"
 #include "platform/Sound.h"
 #include "tests/materials/table_test_support.h"
 

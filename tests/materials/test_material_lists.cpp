@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "export/ExportState.h"
 #include "host/DialogHost.h"
+#include "materials/ExportSettings.h"
 #include "materials/MaterialListControllers.h"
 #include "materials/TSClassOrTxture.h"
 #include "materials/TSColor.h"
+#include "materials/TableForMode.h"
 #include "sdk/CallBack.h"
 #include "support/LayoutManagerUI.h"
 #include "tests/materials/table_test_support.h"

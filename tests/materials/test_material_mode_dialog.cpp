@@ -7,13 +7,14 @@
 #include <memory>
 #include <string>
 
-#include "export/ExportState.h"
 #include "host/DialogHost.h"
 #include "materials/DocumentBlocks.h"
+#include "materials/ExportSettings.h"
 #include "materials/MaterialModeDialog.h"
 #include "materials/TSClassOrTxture.h"
 #include "materials/TSColor.h"
 #include "materials/TabShader.h"
+#include "materials/TableForMode.h"
 #include "platform/Bundle.h"
 #include "support/ResourceStrings.h"
 #include "tests/fixtures/TestHost.h"

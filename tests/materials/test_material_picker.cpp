@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "export/ExportState.h"
 #include "host/DialogHost.h"
+#include "materials/ExportSettings.h"
 #include "materials/MaterialPicker.h"
 #include "materials/TSColor.h"
+#include "materials/TableForMode.h"
 #include "platform/Panels.h"
 #include "tests/materials/table_test_support.h"
 

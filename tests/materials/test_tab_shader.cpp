@@ -8,6 +8,7 @@
 #include "materials/TSClassOrTxture.h"
 #include "materials/TSColor.h"
 #include "materials/TabShader.h"
+#include "materials/TableForMode.h"
 #include "tests/materials/table_test_support.h"
 
 namespace {

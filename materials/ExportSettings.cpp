@@ -1,0 +1,3 @@
+#include "materials/ExportSettings.h"
+
+TExportSettings* Global = nullptr;
