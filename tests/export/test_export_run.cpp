@@ -390,6 +390,21 @@ TEST_F(ExportRun, LongClassAndTextureNamesOfExportedObjectsStopTheExport) {
   const Case cases[] = {
       {"class of a polygon", kModeClass, classOf, kErrNameTooLong},
       {"class of no object", kModeClass, [](host::Document& d, InternalIndex) { AddTriangle(d); }, kExportDone},
+      // The walk makes no face of these, so their names never reach the scene.
+      {"class of an unfilled polygon", kModeClass,
+       [](host::Document& d, InternalIndex key) {
+         AddTriangle(d);
+         host::HostObject* p = AddTriangle(d);
+         p->classId = key;
+         p->fillPattern = 0;
+       },
+       kExportDone},
+      {"class of a polygon of two vertices", kModeClass,
+       [](host::Document& d, InternalIndex key) {
+         AddTriangle(d);
+         d.NewPoly3D(d.activeLayer(), {{0, 0, 0}, {100, 0, 0}}, false)->classId = key;
+       },
+       kExportDone},
       {"class of an invisible polygon", kModeClass,
        [](host::Document& d, InternalIndex key) {
          AddTriangle(d);
