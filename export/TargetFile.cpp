@@ -69,13 +69,6 @@ void AlertFileProblem(short textEntry, const std::string& detail) {
 
 std::string FileAndReason(const std::string& path, const std::string& reason) { return "'" + path + "': " + reason; }
 
-// A path that ends in a folder: an extension added to it would name a
-// hidden file in that folder.
-bool NamesNoFile(const std::string& path) {
-  const std::string name = path.substr(path.rfind('/') + 1);
-  return name.empty() || name == "." || name == "..";
-}
-
 // Whether the scene can go to path once the walk is done, asked before it.
 bool CanWrite(const std::string& path) {
   std::string target;
@@ -202,7 +195,7 @@ Sint32 _DoExportSLV1() {
   HostRef<IFileIdentifier> chosen;
   if (chooser->GetSelectedFile(0, chosen.put()) != kVCOMError_NoError || !chosen) return kExportRefused;
   const Sint32 notWritten = newFile ? kErrNewNotWritten : kErrUpdateNotWritten;
-  if (const std::string given = FullPath(chosen.get()); NamesNoFile(given)) {
+  if (const std::string given = FullPath(chosen.get()); filereplace::NamesNoFile(given)) {
     if (given.empty()) return kExportRefused;
     AlertFileProblem(newFile ? kSceneNotWrittenText : kSceneNotReadText, FileAndReason(given, "no file name"));
     return newFile ? kErrNewNotWritten : kErrSceneUnreadable;

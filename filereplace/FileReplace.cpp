@@ -110,11 +110,6 @@ std::string CopiedName(const std::string& folder, const std::string& name, const
   return name.substr(0, keep) + hash;
 }
 
-bool NamesNoFile(const std::string& path) {
-  const std::string name = NameOf(path);
-  return name.empty() || name == "." || name == "..";
-}
-
 // Where a write of path lands: the end of the chain of links at its name,
 // which may not exist yet. Links in the folders on the way are the system's.
 int Resolve(const std::string& path, Links links, std::string& out) {
@@ -143,6 +138,11 @@ int Resolve(const std::string& path, Links links, std::string& out) {
 }
 
 }  // namespace
+
+bool NamesNoFile(const std::string& path) {
+  const std::string name = NameOf(path);
+  return name.empty() || name == "." || name == "..";
+}
 
 std::string Status::reason() const { return error == kNotAFile ? "not a regular file" : std::strerror(error); }
 

@@ -28,6 +28,13 @@ struct TemporaryNames {
   bool folders = false;  // the writer may make a folder under such a name
 };
 
+// The writers' usual temporaries: a hidden file beside the target, "." +
+// name + ".tmp-" + the writer's process id + "-" + 16 hex digits.
+inline const TemporaryNames& HiddenTemporaries() {
+  static const TemporaryNames names{".", ".tmp-", Suffix::kRandom};
+  return names;
+}
+
 // The name of this process's temporary item for target; serial is the
 // suffix's number (for kRandom, its 64 bits).
 std::string TemporaryName(const std::string& target, const TemporaryNames& names, std::uint64_t serial = 0);
@@ -52,6 +59,10 @@ struct Status {
   bool ok() const { return error == 0; }
   std::string reason() const;  // the OS's sentence for error
 };
+
+// Whether path names a folder rather than a file in it: it ends in '/', "."
+// or "..", so an extension added to it would name a hidden file there.
+bool NamesNoFile(const std::string& path);
 
 // What a symbolic link at the target's name is.
 enum class Links {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "filereplace/FileReplace.h"
 #include "host/Host.h"
 
 namespace fs = std::filesystem;
@@ -54,8 +55,7 @@ class FileIdentifier : public VCOMImpl<IFileIdentifier> {
   VCOMError SetFileExtension(const TXString& extension) override {
     if (fPath.empty()) return kVCOMError_NotInitialized;
     // A folder's path has no name to take it.
-    const fs::path name = fPath.filename();
-    if (name.empty() || name == "." || name == "..") return kVCOMError_Failed;
+    if (filereplace::NamesNoFile(fPath.string())) return kVCOMError_Failed;
     fPath.replace_extension(extension.ToUTF8());
     return kVCOMError_NoError;
   }

@@ -21,10 +21,6 @@ std::string quoted(const std::string& path) { return "'" + path + "'"; }
 }
 [[noreturn]] void throwOpen(const std::string& path, int err) { throwOpen(path, std::strerror(err)); }
 
-// The temporary files of a target: "." + name + ".tmp-" + the writer's
-// process id + "-" + 16 hex digits.
-const filereplace::TemporaryNames kTemps{".", ".tmp-", filereplace::Suffix::kRandom};
-
 }  // namespace
 
 // ---- CSlvFileReadStream
@@ -79,7 +75,7 @@ std::uint64_t CSlvFileReadStream::size() const { return size_; }
 
 CSlvFileWriteStream::CSlvFileWriteStream(const char* path) {
   filereplace::Replacement r;
-  const filereplace::Status opened = filereplace::Begin(path ? path : "", kTemps, r);
+  const filereplace::Status opened = filereplace::Begin(path ? path : "", filereplace::HiddenTemporaries(), r);
   target_ = r.target;
   if (!opened.ok()) throwOpen(target_, opened.reason());
   temp_ = r.temp;
@@ -131,7 +127,7 @@ void CSlvFileWriteStream::close() {
   if (closed_) return;
   flushBuffer();
   filereplace::Replacement r{target_, temp_, fd_};
-  const filereplace::Status done = filereplace::Commit(r, kTemps);
+  const filereplace::Status done = filereplace::Commit(r, filereplace::HiddenTemporaries());
   fd_ = -1;
   temp_.clear();
   if (!done.ok()) {

@@ -99,9 +99,8 @@ FILE* OpenForReading(const char* path) {
 
 // The new record goes to a temporary beside the file and replaces it whole,
 // so that a write cut short leaves the old one.
-const filereplace::TemporaryNames kPrefTemps{".", ".tmp-", filereplace::Suffix::kRandom};
 filereplace::Status Replace(const char* path, const char* record, int len) {
-  return filereplace::ReplaceFile(path, std::string_view(record, size_t(len)), kPrefTemps,
+  return filereplace::ReplaceFile(path, std::string_view(record, size_t(len)), filereplace::HiddenTemporaries(),
                                   filereplace::Links::kRefuse);
 }
 

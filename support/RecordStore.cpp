@@ -401,9 +401,8 @@ short BDDRam::BddDiskWrite(char* path) {
 
   // The store goes to a temporary beside the file and replaces it whole: a
   // write that fails or is cut short leaves the old file as it was.
-  const filereplace::TemporaryNames temps{".", ".tmp-", filereplace::Suffix::kRandom};
   filereplace::Replacement file;
-  if (!filereplace::Begin(path, temps, file).ok()) return kBddCannotCreate;
+  if (!filereplace::Begin(path, filereplace::HiddenTemporaries(), file).ok()) return kBddCannotCreate;
   std::vector<unsigned char> buffer(header, header + sizeof header);
   constexpr size_t kChunk = size_t(1) << 16;
   bool ok = true;
@@ -422,5 +421,5 @@ short BDDRam::BddDiskWrite(char* path) {
     filereplace::Abandon(file);
     return kBddReadError;
   }
-  return filereplace::Commit(file, temps).ok() ? 0 : kBddReadError;
+  return filereplace::Commit(file, filereplace::HiddenTemporaries()).ok() ? 0 : kBddReadError;
 }
