@@ -14,27 +14,6 @@
 namespace host {
 namespace {
 
-// The path with each byte that is not part of a UTF-8 character as \xNN;
-// false when there was one.
-bool ShownAsUtf8(const std::string& path, std::string& shown) {
-  bool valid = true;
-  for (std::string_view rest = path; !rest.empty();) {
-    const platform::utf8::Decoded d = platform::utf8::Next(rest);
-    if (d.ok) {
-      shown.append(rest.substr(0, d.length));
-    } else {
-      valid = false;
-      for (std::size_t i = 0; i < d.length; ++i) {
-        char hex[5];
-        std::snprintf(hex, sizeof hex, "\\x%02X", unsigned(static_cast<unsigned char>(rest[i])));
-        shown += hex;
-      }
-    }
-    rest.remove_prefix(d.length);
-  }
-  return valid;
-}
-
 class FileChooser : public VCOMImpl<IFileChooser> {
  public:
   explicit FileChooser(Host& host) : fHost(host) {}
@@ -75,7 +54,7 @@ class FileChooser : public VCOMImpl<IFileChooser> {
     // The host's names are text: a name that is not UTF-8 would reach the
     // plug-in as another name, so the dialog gives no file for it.
     std::string shown;
-    if (!ShownAsUtf8(choice.path, shown)) {
+    if (platform::utf8::AppendPrintable(choice.path, shown) != 0) {
       fHost.RecordAlert("The file \"" + shown + "\" cannot be chosen: its name is not valid UTF-8.");
       return kVCOMError_NoError;
     }

@@ -14,29 +14,9 @@
 namespace host::drawing_file {
 
 void FailAt(const std::string& file, const std::string& place, const std::string& problem) {
-  throw DrawingFileError(file + ": at " + Printable((place.empty() ? "/" : place) + ": " + problem));
-}
-
-std::string Printable(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  while (!text.empty()) {
-    const platform::utf8::Decoded c = platform::utf8::Next(text);
-    const bool shown = c.ok && c.cp >= 0x20 && c.cp != 0x7F && !(c.cp >= 0x80 && c.cp < 0xA0);
-    if (shown) {
-      out.append(text.data(), c.length);
-    } else {
-      static constexpr char kHex[] = "0123456789abcdef";
-      for (size_t i = 0; i < c.length; ++i) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        out += "\\x";
-        out += kHex[b >> 4];
-        out += kHex[b & 15];
-      }
-    }
-    text.remove_prefix(c.length);
-  }
-  return out;
+  std::string message = file + ": at ";
+  platform::utf8::AppendPrintable((place.empty() ? "/" : place) + ": " + problem, message);
+  throw DrawingFileError(message);
 }
 
 class DocumentReader::Impl {

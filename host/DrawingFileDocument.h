@@ -12,10 +12,8 @@
 namespace host::drawing_file {
 
 // Throws the DrawingFileError "FILE: at PLACE: PROBLEM"; bytes that are not
-// printable are shown escaped.
+// printable are shown escaped (platform::utf8::AppendPrintable).
 [[noreturn]] void FailAt(const std::string& file, const std::string& place, const std::string& problem);
-// The text with control characters and ill-formed UTF-8 shown as \xNN.
-std::string Printable(std::string_view text);
 
 // A drawing object of the commonest members only, as the fast scanner reads
 // it straight from the text.

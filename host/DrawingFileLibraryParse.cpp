@@ -2,6 +2,8 @@
 
 #include <type_traits>
 
+#include "platform/Utf8.h"
+
 namespace host::drawing_file {
 namespace {
 
@@ -67,8 +69,9 @@ void LibraryParse(std::string_view text, const std::string& fileName, TreeBuilde
     const size_t start = what.find("parse error");
     const size_t colon = start == std::string::npos ? std::string::npos : what.find(": ", start);
     const std::string problem = colon == std::string::npos ? what : what.substr(colon + 2);
-    throw DrawingFileError(fileName + ": at " + LineAndColumn(text, e.byte ? e.byte - 1 : 0) +
-                           ": not valid JSON: " + Printable(problem));
+    std::string message = fileName + ": at " + LineAndColumn(text, e.byte ? e.byte - 1 : 0) + ": not valid JSON: ";
+    platform::utf8::AppendPrintable(problem, message);
+    throw DrawingFileError(message);
   }
 }
 

@@ -78,6 +78,30 @@ inline void Append(std::string& out, char32_t cp) {
   }
 }
 
+// Appends `in` to `out` as a message shows it: a control character (C0, DEL,
+// C1) and each byte of an ill-formed sequence as \xNN; the count of errors.
+inline std::size_t AppendPrintable(std::string_view in, std::string& out) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::size_t errors = 0;
+  out.reserve(out.size() + in.size());
+  while (!in.empty()) {
+    const Decoded d = Next(in);
+    if (!d.ok) ++errors;
+    if (d.ok && d.cp >= 0x20 && d.cp != 0x7F && !(d.cp >= 0x80 && d.cp < 0xA0)) {
+      out.append(in.data(), d.length);
+    } else {
+      for (std::size_t i = 0; i < d.length; ++i) {
+        const auto b = static_cast<unsigned char>(in[i]);
+        out += "\\x";
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
+      }
+    }
+    in.remove_prefix(d.length);
+  }
+  return errors;
+}
+
 // Appends the UTF-16 form of `in` to `out`; the count of errors.
 inline std::size_t ToUtf16(std::string_view in, std::u16string& out) {
   std::size_t errors = 0;

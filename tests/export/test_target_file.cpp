@@ -416,7 +416,7 @@ TEST_F(TargetFileTest, AChosenNameThatIsNotUtf8IsRefused) {
     Choose(target);
     EXPECT_EQ(_DoExportSLV1(), kExportRefused) << newFile;
     ASSERT_FALSE(host.app.alerts().empty());
-    EXPECT_NE(host.app.alerts().back().find("caf\\xE9.slv"), std::string::npos) << host.app.alerts().back();
+    EXPECT_NE(host.app.alerts().back().find("caf\\xe9.slv"), std::string::npos) << host.app.alerts().back();
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir.path)) names.push_back(e.path().filename().string());
     EXPECT_EQ(names, newFile ? std::vector<std::string>{} : std::vector<std::string>{"caf\xE9.slv"}) << newFile;
