@@ -60,7 +60,7 @@ class Differ {
     return t ? t->name : std::string();
   }
   static std::string ClassName(const Document& d, InternalIndex id) {
-    HostClass* c = const_cast<Document&>(d).FindClass(id);
+    const HostClass* c = d.FindClass(id);
     if (c) return c->name;
     std::string unknown = std::to_string(id);
     unknown.insert(unknown.begin(), '#');

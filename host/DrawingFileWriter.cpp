@@ -97,7 +97,7 @@ Json ObjectList(const Document& doc, const std::vector<HostObject*>& objects) {
     Json j = {{"type", o->type}};
     if (!o->name.empty()) j["name"] = o->name;
     if (o->classId != doc.noneClassId())
-      if (const HostClass* c = const_cast<Document&>(doc).FindClass(o->classId)) j["class"] = c->name;
+      if (const HostClass* c = doc.FindClass(o->classId)) j["class"] = c->name;
     if (o->visibility != kVisibilityVisible) j["visibility"] = o->visibility;
     if (o->selected) j["selected"] = true;
     if (!IsDefault(o->colors)) j["colors"] = ColorsJson(o->colors);
