@@ -409,10 +409,15 @@ short RegisterIndex(Sint32 count, const Sint32* indices) {
 
 namespace {
 
+// The geometry's last face, null when it has none.
+SlvKit::ISlvFace* LastFace() {
+  SlvKit::ISlvList<SlvKit::ISlvFace>* faces = gExp->geometry ? gExp->geometry->faces() : nullptr;
+  return faces && faces->count() > 0 ? faces->get(faces->count() - 1) : nullptr;
+}
+
 // The face just made, when it is still the geometry's last.
 void DropFace(SlvKit::ISlvFace* face) {
-  SlvKit::ISlvList<SlvKit::ISlvFace>* faces = gExp->geometry ? gExp->geometry->faces() : nullptr;
-  if (faces && faces->count() > 0 && faces->get(faces->count() - 1) == face) faces->remove(-1);
+  if (face && LastFace() == face) gExp->geometry->faces()->remove(-1);
 }
 
 // Ends the contour being filled. One left below three is no contour: the
@@ -426,8 +431,8 @@ void EndContour() {
   SlvKit::ISlvFace* face = gExp->currentFace;
   if (!face) {
     // The face of BeginRegisterIndex: the last, as the next begins after this.
-    SlvKit::ISlvList<SlvKit::ISlvFace>* faces = gExp->geometry ? gExp->geometry->faces() : nullptr;
-    if (faces && faces->count() > 0 && faces->get(faces->count() - 1)->indices() == list) faces->remove(-1);
+    SlvKit::ISlvFace* last = LastFace();
+    if (last && last->indices() == list) DropFace(last);
   } else if (list == face->indices()) {
     DropFace(face);
     gExp->currentFace = nullptr;
