@@ -8,23 +8,19 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "bench/ExportBench.h"
 #include "host/DrawingFile.h"
-#include "host/Host.h"
-#include "sdk_plugin/PluginGlobals.h"
-#include "tests/fixtures/ExportCall.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+using bench_support::Clock;
+using bench_support::Since;
 
 std::string ClassDrawing(int n) {
   host::Document doc;
@@ -58,23 +54,14 @@ void BM_ClassLoad(benchmark::State& state) {
 }
 
 void BM_ClassExport(benchmark::State& state) {
-  host::Host app;
-  app.resources().AddSearchRoot(std::filesystem::path(SLV_SOURCE_DIR) / "resources");
-  app.SetDocument(host::ParseDrawing(DrawingFor(int(state.range(0))), "classes.drawing.json"));
-  gCBP = app.callbackBlock();
-  gSDK = app.mainService();
-  const std::string scene =
-      (std::filesystem::temp_directory_path() / ("class_bench-" + std::to_string(getpid()) + ".slv")).string();
+  bench_support::PluginHost plugin("class_bench");
+  plugin.app.SetDocument(host::ParseDrawing(DrawingFor(int(state.range(0))), "classes.drawing.json"));
   for (auto _ : state) {
-    app.fileChoices().push_back({false, scene});
     const auto t = Clock::now();
-    const Sint32 r = testing_support::CallExportRoutine({}).longValue;
+    const Sint32 r = plugin.Export();
     state.SetIterationTime(Since(t));
     if (r != 0) state.SkipWithError(("export result " + std::to_string(r)).c_str());
   }
-  std::filesystem::remove(scene);
-  gCBP = nullptr;
-  gSDK = nullptr;
 }
 
 // The console's table, then each case's growth from one size to the next.

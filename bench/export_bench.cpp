@@ -35,6 +35,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "bench/ExportBench.h"
 #include "bench/GridDrawing.h"
 #include "export/ExportState.h"
 #include "export/ExportSteps.h"
@@ -55,8 +56,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+using bench_support::Clock;
+using bench_support::Since;
 
 // The corners in the order the walk meets them, with each quad's material.
 struct Stream {
@@ -302,11 +303,6 @@ void BuildDocument(host::Document& doc, const grid::Options& o) {
   }
 }
 
-Sint32 RunExport(host::Host& app, const std::string& scene) {
-  app.fileChoices().push_back({false, scene});
-  return testing_support::CallExportRoutine({}).longValue;
-}
-
 Sint32 RunToFileChooser(host::Host& app) {
   app.fileChoices().push_back({true, ""});
   return testing_support::CallExportRoutine({}).longValue;
@@ -317,14 +313,10 @@ void BM_GridExport(benchmark::State& state) {
   o.materials = int(state.range(2));
   const bool withSorted = o.n <= 500;  // the former design is quadratic shuffled
 
-  host::Host app;
-  app.resources().AddSearchRoot(std::filesystem::path(SLV_SOURCE_DIR) / "resources");
-  gCBP = app.callbackBlock();
-  gSDK = app.mainService();
+  bench_support::PluginHost plugin("export_bench");
+  host::Host& app = plugin.app;
   BuildDocument(app.document(), o);
   const Stream stream = MakeStream(o);
-  const std::string scene =
-      (std::filesystem::temp_directory_path() / ("export_bench-" + std::to_string(getpid()) + ".slv")).string();
 
   if (withSorted) {
     const auto a = Indexed<BDDPoints>(stream), b = Indexed<SortedPoints>(stream);
@@ -337,7 +329,7 @@ void BM_GridExport(benchmark::State& state) {
   double exportS = 0, toFileS = 0, pfS = 0, hashS = 0, sortedS = 0, exactStoreS = 0, inlineS = 0;
   for (auto _ : state) {
     const auto t = Clock::now();
-    if (Sint32 r = RunExport(app, scene)) state.SkipWithError(("export result " + std::to_string(r)).c_str());
+    if (Sint32 r = plugin.Export()) state.SkipWithError(("export result " + std::to_string(r)).c_str());
     exportS = Since(t);
     state.SetIterationTime(exportS);
     const auto c = Clock::now();
@@ -351,9 +343,6 @@ void BM_GridExport(benchmark::State& state) {
     if (withSorted && PointsAndFaces<SortedPoints>(stream, sortedS) != points)
       state.SkipWithError("the sorted store disagrees");
   }
-  std::filesystem::remove(scene);
-  gCBP = nullptr;
-  gSDK = nullptr;
   state.counters["corners"] = double(stream.corners.size());
   state.counters["export_s"] = exportS;
   state.counters["to_file_s"] = toFileS;
