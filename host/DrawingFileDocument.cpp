@@ -40,31 +40,22 @@ class DocumentReader::Impl {
     if (root.contains("units")) ReadUnits(root["units"], "/units");
     if (root.contains("textures") && !fTexturesAhead) ReadTextures(root["textures"], "/textures");
     if (root.contains("classes") && !fClassesAhead) ReadClasses(root["classes"], "/classes");
-    if (root.contains("programVariables")) {
-      const Json& vars = root["programVariables"];
-      if (!vars.is_object()) Fail("/programVariables", "expected an object");
-      for (auto it = vars.begin(); it != vars.end(); ++it) {
-        std::string at = "/programVariables/" + it.key();
-        fDoc.programVariables()[Selector(it.key(), at)] = Variable(it.value(), at);
-      }
-    }
-    if (root.contains("realSettings")) {
-      const Json& settings = root["realSettings"];
-      if (!settings.is_object()) Fail("/realSettings", "expected an object");
-      for (auto it = settings.begin(); it != settings.end(); ++it) {
-        std::string at = "/realSettings/" + it.key();
-        fDoc.realSettings()[Selector(it.key(), at)] = Real(it.value(), at);
-      }
-    }
+    if (root.contains("programVariables"))
+      EachKeyed(root["programVariables"], "/programVariables", "expected an object",
+                [&](const std::string& key, const Json& v, const std::string& at) {
+                  fDoc.programVariables()[Selector(key, at)] = Variable(v, at);
+                });
+    if (root.contains("realSettings"))
+      EachKeyed(root["realSettings"], "/realSettings", "expected an object",
+                [&](const std::string& key, const Json& v, const std::string& at) {
+                  fDoc.realSettings()[Selector(key, at)] = Real(v, at);
+                });
     if (root.contains("view")) ReadView(root["view"], "/view");
-    if (root.contains("planarRefs")) {
-      const Json& planes = root["planarRefs"];
-      if (!planes.is_object()) Fail("/planarRefs", "expected an object of identifier to matrix");
-      for (auto it = planes.begin(); it != planes.end(); ++it) {
-        std::string at = "/planarRefs/" + it.key();
-        fDoc.planarRefs()[PlaneId(it.key(), at)] = Matrix(it.value(), at);
-      }
-    }
+    if (root.contains("planarRefs"))
+      EachKeyed(root["planarRefs"], "/planarRefs", "expected an object of identifier to matrix",
+                [&](const std::string& key, const Json& v, const std::string& at) {
+                  fDoc.planarRefs()[PlaneId(key, at)] = Matrix(v, at);
+                });
     if (root.contains("exportPossible")) fDoc.exportPossible = Bool(root["exportPossible"], "/exportPossible");
     if (root.contains("recordFormats")) ReadRecordFormats(root["recordFormats"], "/recordFormats", fFile, fDoc);
     if (root.contains("objects")) ReadObjects(root["objects"], "/objects", nullptr, 0);
@@ -91,6 +82,13 @@ class DocumentReader::Impl {
       for (const char* name : allowed) known = known || it.key() == name;
       if (!known) Fail(place + "/" + it.key(), "unknown member");
     }
+  }
+
+  // Each member of the object map at place to read(key, value, its place).
+  template <class Read>
+  void EachKeyed(const Json& map, const std::string& place, const char* expected, Read read) const {
+    if (!map.is_object()) Fail(place, expected);
+    for (auto it = map.begin(); it != map.end(); ++it) read(it.key(), it.value(), place + "/" + it.key());
   }
 
   const Json& Member(const Json& j, const std::string& place, const char* name) const {
@@ -376,22 +374,16 @@ class DocumentReader::Impl {
       if (m[ObjectSlot("penPattern")])
         o->penPattern = Sint32(Int(*m[ObjectSlot("penPattern")], at + "/penPattern", INT32_MIN, INT32_MAX));
       if (m[ObjectSlot("lineWeight")]) o->lineWeight = Sint16(Int(*m[ObjectSlot("lineWeight")], at + "/lineWeight", 0, 32767));
-      if (m[ObjectSlot("textures")]) {
-        const Json& parts = *m[ObjectSlot("textures")];
-        if (!parts.is_object()) Fail(at + "/textures", "expected an object of texture part to texture name");
-        for (auto it = parts.begin(); it != parts.end(); ++it) {
-          std::string partAt = at + "/textures/" + it.key();
-          o->edit().textures[Selector(it.key(), partAt)] = TextureNamed(it.value(), partAt);
-        }
-      }
-      if (m[ObjectSlot("variables")]) {
-        const Json& vars = *m[ObjectSlot("variables")];
-        if (!vars.is_object()) Fail(at + "/variables", "expected an object of selector to variable");
-        for (auto it = vars.begin(); it != vars.end(); ++it) {
-          std::string varAt = at + "/variables/" + it.key();
-          o->edit().variables[Selector(it.key(), varAt)] = Variable(it.value(), varAt);
-        }
-      }
+      if (m[ObjectSlot("textures")])
+        EachKeyed(*m[ObjectSlot("textures")], at + "/textures", "expected an object of texture part to texture name",
+                  [&](const std::string& key, const Json& v, const std::string& partAt) {
+                    o->edit().textures[Selector(key, partAt)] = TextureNamed(v, partAt);
+                  });
+      if (m[ObjectSlot("variables")])
+        EachKeyed(*m[ObjectSlot("variables")], at + "/variables", "expected an object of selector to variable",
+                  [&](const std::string& key, const Json& v, const std::string& varAt) {
+                    o->edit().variables[Selector(key, varAt)] = Variable(v, varAt);
+                  });
       if (m[ObjectSlot("vertices")]) o->vertices = Vertices(*m[ObjectSlot("vertices")], at + "/vertices");
       if (m[ObjectSlot("closed")]) o->closed = Bool(*m[ObjectSlot("closed")], at + "/closed");
       if (m[ObjectSlot("definition")])
