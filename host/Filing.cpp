@@ -1,14 +1,13 @@
 #include "host/Filing.h"
 
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 
 #include "filereplace/FileReplace.h"
 #include "host/Host.h"
+#include "platform/Files.h"
 
 namespace fs = std::filesystem;
 
@@ -21,17 +20,6 @@ bool Contained(const fs::path& relative) {
   for (const fs::path& part : relative)
     if (part == "..") return false;
   return true;
-}
-
-// Makes the folders of path that are missing, each for this user alone
-// (mode 0700); true when path is a folder then.
-bool MakeFolders(const fs::path& path) {
-  std::error_code ec;
-  if (path.empty() || fs::is_directory(path, ec)) return !path.empty();
-  const fs::path parent = path.parent_path();
-  if (!parent.empty() && parent != path && !MakeFolders(parent)) return false;
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  return fs::is_directory(path, ec);
 }
 
 class FileIdentifier : public VCOMImpl<IFileIdentifier> {
@@ -128,7 +116,7 @@ IFolderIdentifier* NewFolderIdentifier(Host& host) { return new FolderIdentifier
 std::optional<fs::path> HostFolder(const Host& host, Sint16 folderKind, bool userFolder) {
   if (folderKind < 0 || host.folderRoot().empty()) return std::nullopt;
   fs::path folder = host.folderRoot() / (userFolder ? "user" : "application") / std::to_string(folderKind);
-  if (!MakeFolders(folder)) return std::nullopt;
+  if (!platform::MakeFolders(folder.string())) return std::nullopt;
   return folder;
 }
 

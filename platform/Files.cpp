@@ -43,16 +43,6 @@ bool IsFolderPath(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// mkdir -p, each new folder for the owner only as a trash wants it.
-bool MakeFolders(const std::string& path) {
-  for (size_t at = 1; at <= path.size(); ++at) {
-    if (at != path.size() && path[at] != '/') continue;
-    const std::string part = path.substr(0, at);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  }
-  return IsFolderPath(path);
-}
-
 }  // namespace
 
 OSErr FSDeleteObject(const FSRef* ref) {
@@ -92,12 +82,21 @@ OSErr FSFindFolder(Sint16 vRefNum, OSType folderType, Boolean createFolder, FSRe
   if (folder.empty()) return fnfErr;
   if (!IsFolderPath(folder)) {
     if (!createFolder) return fnfErr;
-    if (!MakeFolders(folder)) return ioErr;
+    if (!platform::MakeFolders(folder)) return ioErr;
   }
   return FSPathMakeRef(folder.c_str(), foundRef, nullptr);
 }
 
 namespace platform {
+
+bool MakeFolders(const std::string& path) {
+  for (size_t at = 1; at <= path.size(); ++at) {
+    if (at != path.size() && path[at] != '/') continue;
+    const std::string part = path.substr(0, at);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  }
+  return IsFolderPath(path);
+}
 
 void SetTrashFolder(const std::string& path) {
   std::lock_guard<std::mutex> lock(gTrashMutex);

@@ -40,6 +40,9 @@ OSErr FSMoveObject(const FSRef* ref, const FSRef* destDirectory, FSRef* newRef);
 OSErr FSFindFolder(Sint16 vRefNum, OSType folderType, Boolean createFolder, FSRef* foundRef);
 
 namespace platform {
+// mkdir -p, each folder it makes for the owner alone (mode 0700), as a trash
+// or a host's folders want it; true when path is a folder then.
+bool MakeFolders(const std::string& path);
 // Where the trash is; an empty path gives back the default.
 void SetTrashFolder(const std::string& path);
 std::string TrashFolder();
